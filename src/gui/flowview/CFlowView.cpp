@@ -349,7 +349,9 @@ void CFlowView::remember(FlowNode& node, controls::DiagramBox& box) {
 }
 
 QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
-  const FolderBoxLook look = folderBoxLook(folder, pseudo, model());
+  const auto owner = pseudo ? pseudoOwner_.find(&folder) : pseudoOwner_.end();
+  const FolderBoxLook look =
+      folderBoxLook(folder, pseudo, {model(), settings(), owner == pseudoOwner_.end() ? nullptr : owner->second});
   QImage picture(64, 48, QImage::Format_ARGB32_Premultiplied);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
@@ -364,10 +366,9 @@ QImage CFlowView::folderPicture(const FolderNode& folder, bool pseudo) const {
                     std::min(image.height(), 48));
   p.drawImage(base, image);
   if (!icon.isNull() && !iconIsPicture) p.drawImage(QRectF(base.x(), 24, icon.width(), 24), icon);
-  if (look.otherFlow) p.drawImage(QRectF(40, 24, 24, 24), images_->image(10));
-  if (look.limitBadge >= 0) p.drawImage(QRectF(8, 24, 24, 24), images_->image(look.limitBadge));
-  if (look.monitored) p.drawImage(QRectF(40, 24, 24, 24), images_->image(26));
-  if (look.activation) p.drawImage(QRectF(8, 10, 24, 24), images_->image(19));
+  // Badges are drawn at 24 x 24; the recursive folder picture (48 x 48) is scaled down.
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  for (const BoxBadge& badge : look.badges) p.drawImage(QRectF(badge.place), images_->image(badge.image));
   drawLabels(picture, p, folder);
   if (look.count != 0) {
     QFont font(QStringLiteral("Arial Black"), 9);

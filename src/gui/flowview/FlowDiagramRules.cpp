@@ -1,11 +1,9 @@
 #include "gui/flowview/FlowDiagramRules.h"
 
 #include "actions/ActionNode.h"
-#include "gui/flowview/DiagramImages.h"
 #include "model/files/File.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FilenameTemplate.h"
-#include "model/flow/FolderNode.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
 
@@ -178,29 +176,6 @@ QPoint keepTemplateBesideFolder(const QPoint& templateCorner, const QPoint& fold
 QString folderBoxText(const QString& path) {
   const QString name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
   return name.isEmpty() ? path : name;
-}
-
-FolderBoxLook folderBoxLook(const FolderNode& folder, bool pseudo, const FlowModel* model) {
-  FolderBoxLook look;
-  look.alert = folder.errorType != 0 || folder.errorMark;
-  if (pseudo) {
-    look.picture = DiagramImages::quorvaneBox;
-    return look;
-  }
-  const FolderSettings& settings = folder.settings;
-  look.picture = DiagramImages::localFolder;
-  if (settings.remote) look.picture = folder.isFtp() ? DiagramImages::ftpFolder : DiagramImages::networkFolder;
-  else if (settings.recursive) look.picture = DiagramImages::recursiveFolder;
-  if (!folder.virtualActions().empty() || !folder.virtualSources.empty()) look.picture = DiagramImages::linkedFolder;
-  look.grey = settings.deactivated;
-  look.otherFlow = folder.getFlow() && model && folder.getFlow() != model->currentFlow;
-  if (settings.vandrelmaxage != 0) look.limitBadge = 18;
-  else if (settings.maxage != 0 || settings.maxsize != 0) look.limitBadge = 17;
-  look.monitored = settings.monitor || settings.monitortarget;
-  look.activation = settings.enableactivation;
-  look.count = folder.filesShown.load();
-  look.sourceCount = folder.isSourceFolder();
-  return look;
 }
 
 int fileTypeImageIndex(const QString& fileName) { return fileTypeIconIndex(fileName); }

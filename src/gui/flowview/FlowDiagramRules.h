@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <vector>
@@ -14,6 +15,7 @@ class ActionNodeBase;
 class FlowModel;
 class FlowNode;
 class FolderNode;
+struct RootSettings;
 class templateType;
 
 namespace gui {
@@ -122,21 +124,29 @@ QPoint keepTemplateBesideFolder(const QPoint& templateCorner, const QPoint& fold
 // The box's tooltip names the whole path.
 QString folderBoxText(const QString& path);
 // What a folder's box shows besides its labels: its picture (a DiagramImages
-// role), grey while the folder is deactivated, and its badges (image table
-// indexes), drawn in this order with the labels before the count. A
-// Quorvane box (`pseudo`) shows only its picture and the alert.
+// role), grey while the folder is deactivated, its badges in drawing order,
+// then (after the labels) the count and the alert mark.
+struct BoxBadge {
+  int image = 0;  // image table index
+  QRect place;    // in the 64 x 48 picture
+  bool operator==(const BoxBadge&) const = default;
+};
 struct FolderBoxLook {
   int picture = 0;
   bool grey = false;
-  bool otherFlow = false;  // it belongs to a flow other than the current one (image 10)
-  int limitBadge = -1;     // 18: Vandrel's own age limit, else 17: an age or size limit; -1: none
-  bool monitored = false;  // a folder or target monitor (image 26)
-  bool activation = false;  // files may be activated (image 19)
-  int count = 0;            // the files its last scan found (0: none shown)
+  std::vector<BoxBadge> badges;
+  int count = 0;             // the files its last scan found (0: none shown)
   bool sourceCount = false;  // the count of a source folder (red; otherwise blue)
-  bool alert = false;        // in error, or marked by the configuration check
+  bool alert = false;        // in error, or marked by the configuration check (image 6)
 };
-FolderBoxLook folderBoxLook(const FolderNode& folder, bool pseudo, const FlowModel* model);
+// What besides the folder decides its box's picture.
+struct FolderBoxSurroundings {
+  FlowModel* model = nullptr;               // null before loading
+  const RootSettings* settings = nullptr;   // the InDesign folders
+  const ActionNodeBase* quorvaneAction = nullptr;  // a Quorvane box's own action
+};
+// A Quorvane box (`pseudo`) shows its picture, its action's badges and the alert.
+FolderBoxLook folderBoxLook(const FolderNode& folder, bool pseudo, const FolderBoxSurroundings& around);
 // The file-type picture (image table index) of a file name's extension.
 int fileTypeImageIndex(const QString& fileName);
 // One coordinate onto the grid (the centre of a 32-unit cell).
