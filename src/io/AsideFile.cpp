@@ -26,8 +26,32 @@ std::atomic<mode_t> theDeliveryMode{0644};
 
 }  // namespace
 
+namespace {
+
+// The part of the target's name a temporary name carries: all of it, or as
+// much of its start as leaves room for the mark, the process id and the
+// random part within the 255 bytes a name may have, so that every name the
+// folder takes can be written.
+QString nameInAside(const QString& targetName) {
+  // ".", ".vandrel-", ten digits, "-", eight random characters, ".vdtmp".
+  constexpr qsizetype room = 255 - (1 + 9 + 10 + 1 + 8 + 6);
+  if (QFile::encodeName(targetName).size() <= room) return targetName;
+  qsizetype kept = 0;
+  qsizetype bytes = 0;
+  while (kept < targetName.size()) {
+    const qsizetype step = targetName.at(kept).isHighSurrogate() && kept + 1 < targetName.size() ? 2 : 1;
+    const qsizetype more = QFile::encodeName(targetName.mid(kept, step)).size();
+    if (bytes + more > room) break;
+    bytes += more;
+    kept += step;
+  }
+  return targetName.left(kept);
+}
+
+}  // namespace
+
 QString asideNameStart(const QString& targetName) {
-  return QStringLiteral(".%1.vandrel-%2-").arg(targetName).arg(::getpid());
+  return QStringLiteral(".%1.vandrel-%2-").arg(nameInAside(targetName)).arg(::getpid());
 }
 
 namespace {
@@ -46,7 +70,7 @@ bool isAsideName(const QString& name) {
 }
 
 bool isAsideNameOf(const QString& name, const QString& targetName) {
-  const QString start = QLatin1Char('.') + targetName + QStringLiteral(".vandrel-");
+  const QString start = QLatin1Char('.') + nameInAside(targetName) + QStringLiteral(".vandrel-");
   return name.startsWith(start) && isAsideTail(QStringView(name).mid(start.size()));
 }
 

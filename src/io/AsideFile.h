@@ -23,7 +23,8 @@
 namespace io {
 
 // The program's temporary names: ".<target name>.vandrel-<process id>-<random>.vdtmp",
-// a form no user picks by chance; the random part is 8 hexadecimal digits
+// a form no user picks by chance (a long target name is cut to leave the
+// form room within 255 bytes); the random part is 8 hexadecimal digits
 // (AsideFile) or 6 letters and digits (the stream store's mkostemps).
 QString asideNameStart(const QString& targetName);
 // True when `name` is of that form (for `targetName`, in the second form).

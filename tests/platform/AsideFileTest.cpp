@@ -10,9 +10,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include <sys/stat.h>
@@ -126,4 +128,23 @@ TEST_F(AsideFileTest, FilesOfADeferredFolderAreCommittedAndFlushedTogether) {
   io::DeferredSync gone(folder_.file(QStringLiteral("no-such-folder")));
   EXPECT_FALSE(gone.sync());
   EXPECT_EQ(errno, ENOENT);
+}
+
+// Every name a folder takes can be delivered: a long name (in bytes, with
+// characters of several bytes) leaves room in its temporary name for the
+// program's mark, which still knows the temporary file as this target's.
+TEST_F(AsideFileTest, ATargetNameOfUpTo255BytesIsWritten) {
+  const QString names[] = {QString(255, u'a'), QString(127, QChar(0x00FC)) + QStringLiteral("x"),
+                           QStringLiteral("\U0001F600").repeated(63) + QStringLiteral("end")};
+  for (const QString& name : names) {
+    ASSERT_LE(QFile::encodeName(name).size(), 255) << name.toStdString();
+    const QString target = folder_.file(name);
+    io::AsideFile file(target, 0644);
+    ASSERT_TRUE(file.valid()) << QFile::encodeName(name).size() << " bytes: " << std::strerror(errno);
+    EXPECT_TRUE(io::isAsideName(QFileInfo(file.path()).fileName()));
+    EXPECT_TRUE(io::isAsideNameOf(QFileInfo(file.path()).fileName(), name));
+    ASSERT_TRUE(file.write("long") && file.finish(false));
+    EXPECT_EQ(testsupport::readFile(target), QByteArray("long"));
+  }
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
 }
