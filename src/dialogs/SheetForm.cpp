@@ -164,26 +164,33 @@ void SheetForm::pageShown() {
 
 ControlPanel& SheetForm::activePanel() const { return *panels_.at(std::size_t(sheet_.activePage())); }
 
-bool SheetForm::movePage(int index) {
-  if (panels_.empty() || index < 0 || index >= tabs_->count() || index == sheet_.activePage()) return false;
+bool SheetForm::pageLets(int index, std::optional<CWException>& refused) {
   activePanel().pull();
-  std::optional<CWException> refused;
-  bool moved = false;
   try {
-    moved = sheet_.activate(index);
+    return sheet_.activate(index);
   } catch (const CWException& error) {
     refused = error;
+    return false;
   }
-  if (!moved) {
+}
+
+void SheetForm::pageMovedTo(int index) {
+  sheet_.pages()[std::size_t(index)]->updateRules();
+  activePanel().push();
+  pageShown();
+}
+
+bool SheetForm::movePage(int index) {
+  if (panels_.empty() || index < 0 || index >= tabs_->count() || index == sheet_.activePage()) return false;
+  std::optional<CWException> refused;
+  if (!pageLets(index, refused)) {
     if (refused) showValidationError(*refused, activePanel(), *balloon_, prompts_);
     return false;
   }
   reverting_ = true;
   tabs_->setCurrentIndex(index);
   reverting_ = false;
-  sheet_.pages()[std::size_t(index)]->updateRules();
-  activePanel().push();
-  pageShown();
+  pageMovedTo(index);
   return true;
 }
 
@@ -230,15 +237,8 @@ bool SheetForm::eventFilter(QObject* watched, QEvent* event) {
 void SheetForm::tabChosen(int index) {
   if (reverting_) return;
   const int left = sheet_.activePage();
-  activePanel().pull();
   std::optional<CWException> refused;
-  bool moved = false;
-  try {
-    moved = sheet_.activate(index);
-  } catch (const CWException& error) {
-    refused = error;
-  }
-  if (!moved) {
+  if (!pageLets(index, refused)) {
     // The tab goes back first, so that the balloon shows on the page it names.
     reverting_ = true;
     tabs_->setCurrentIndex(left);
@@ -246,9 +246,7 @@ void SheetForm::tabChosen(int index) {
     if (refused) showValidationError(*refused, activePanel(), *balloon_, prompts_);
     return;
   }
-  sheet_.pages()[std::size_t(index)]->updateRules();
-  activePanel().push();
-  pageShown();
+  pageMovedTo(index);
 }
 
 void SheetForm::accept() {

@@ -7,8 +7,11 @@
 // the last page, Finish (the sheet's OK) lead through the pages in order.
 #pragma once
 
+#include "app/CWException.h"
+
 #include <QDialog>
 
+#include <optional>
 #include <vector>
 
 class QDialogButtonBox;
@@ -49,6 +52,11 @@ class SheetForm final : public QDialog {
   // Shows page `index` when the active page agrees to be left; false when
   // it refuses (its balloon or message shown) or `index` is no other page.
   bool movePage(int index);
+  // Whether the page shown lets page `index` show (what it refused with, if
+  // it said why); then the page shown is `index`.
+  bool pageLets(int index, std::optional<CWException>& refused);
+  // The page just shown gets its rules, its fields and its opening balloon.
+  void pageMovedTo(int index);
   // The page a tab key or wheel turn asks for; -1: none.
   int pageAskedBy(QEvent& event) const;
   void tabChosen(int index);
