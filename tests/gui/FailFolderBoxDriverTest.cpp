@@ -2,6 +2,7 @@
 // uses, even when no hot folder had its path: its box stands below the
 // template, clear of the Move arrow, and its Monitor and Alert pages open
 // from the diagram.
+#include "FlowFixture.h"
 #include "GuiDriver.h"
 
 #include "controls/DiagramItems.h"
@@ -19,12 +20,7 @@
 
 namespace {
 
-FolderNode* folderWithPath(FlowModel& model, const QString& path) {
-  for (const auto& folder : model.folders()) {
-    if (folder->path() == path) return folder.get();
-  }
-  return nullptr;
-}
+using guitest::folderWithPath;
 
 TEST(FailFolderBox, AChosenFailFolderIsDrawnBelowItsTemplateWithItsPages) {
   QTemporaryDir folder;

@@ -2,6 +2,7 @@
 // engine: re-pointed through "Change destination folder" or through the
 // action's sheet, the window names it first, then it leaves the diagram at
 // once and Vandrel.XML at the save.
+#include "FlowFixture.h"
 #include "GuiDriver.h"
 
 #include "actions/ActionNode.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-FolderNode* folderWithPath(FlowModel& model, const QString& path) {
-  for (const auto& folder : model.folders()) {
-    if (folder->path() == path) return folder.get();
-  }
-  return nullptr;
-}
+using guitest::folderWithPath;
 
 QString goneText(const QString& path) {
   return QStringLiteral("%1 is no longer used by any flow: it leaves the diagram now and Vandrel.XML at the next save")
