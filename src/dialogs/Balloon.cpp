@@ -30,6 +30,11 @@ bool onlyClosesBalloon(int key) {
 }
 
 bool isModifier(int key) { return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt; }
+
+// Room left between the balloon and each side of its dialog.
+constexpr int dialogMargin = 4;
+// Narrower, a wrapped text would take a word a line.
+constexpr int minimumBalloonWidth = 160;
 }  // namespace
 
 Balloon::Balloon(QWidget* dialog) : QFrame(dialog), title_(new QLabel(this)), text_(new QLabel(this)) {
@@ -46,7 +51,7 @@ Balloon::Balloon(QWidget* dialog) : QFrame(dialog), title_(new QLabel(this)), te
   layout->addWidget(title_);
   layout->addWidget(text_);
   hide();
-  connect(qApp, &QApplication::focusChanged, this, [this] { focusMoved(); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
 
 Balloon::~Balloon() {
@@ -60,11 +65,22 @@ void Balloon::showAt(QWidget* control, const QString& title, const QString& text
   title_->setText(title);
   title_->setVisible(!title.isEmpty());
   text_->setText(text);
-  adjustSize();
-  // Below the control's left edge, kept inside the dialog.
   QWidget* dialog = parentWidget();
+  // As wide as its longest line, but no wider than the dialog: a longer
+  // text wraps at its words instead of being cut at the dialog's edge.
+  title_->setWordWrap(false);
+  text_->setWordWrap(false);
+  adjustSize();
+  const int room = std::max(minimumBalloonWidth, dialog->width() - 2 * dialogMargin);
+  if (width() > room) {
+    title_->setWordWrap(true);
+    text_->setWordWrap(true);
+    resize(room, heightForWidth(room));
+    layout()->activate();
+  }
+  // Below the control's left edge, kept inside the dialog.
   QPoint at = control->mapTo(dialog, QPoint(0, control->height()));
-  at.setX(std::clamp(at.x(), 0, std::max(0, dialog->width() - width())));
+  at.setX(std::clamp(at.x(), dialogMargin, std::max(dialogMargin, dialog->width() - width() - dialogMargin)));
   at.setY(std::clamp(at.y(), 0, std::max(0, dialog->height() - height())));
   move(at);
   show();
@@ -85,8 +101,12 @@ void Balloon::closeBalloon() {
 QString Balloon::title() const { return isVisible() ? title_->text() : QString(); }
 QString Balloon::text() const { return isVisible() ? text_->text() : QString(); }
 
-void Balloon::focusMoved() {
-  if (isVisible()) closeBalloon();
+void Balloon::focusMoved(const QWidget* now) {
+  // The error's control takes the focus as the balloon opens, and a window
+  // that loses and regains activation passes through no focus at all: the
+  // balloon stays until the focus goes to another control.
+  if (!isVisible() || !now || now == control_) return;
+  closeBalloon();
 }
 
 bool Balloon::eventFilter(QObject* watched, QEvent* event) {

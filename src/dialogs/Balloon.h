@@ -1,8 +1,8 @@
 // The balloon of a dialog: a title and a message drawn inside the dialog
 // next to the control it points at (a child of the dialog, as Wayland
-// places no windows of ours). Showing one closes the one showing; the
-// operator's next key, click, wheel turn or focus change, or the time-out,
-// closes it. Escape, Enter, Tab, the arrows and F1-F24 only close it; other
+// places no windows of ours), wrapped to the dialog's width. Showing one
+// closes the one showing; the operator's next key, click, wheel turn or a
+// move of the focus to another control, or the time-out, closes it. Escape, Enter, Tab, the arrows and F1-F24 only close it; other
 // keys close it and still reach their control (a letter is typed).
 // GUI thread only.
 #pragma once
@@ -32,7 +32,7 @@ class Balloon final : public QFrame {
   void timerEvent(QTimerEvent* event) override;
 
  private:
-  void focusMoved();
+  void focusMoved(const QWidget* now);
 
   QLabel* title_;
   QLabel* text_;

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -44,7 +45,15 @@ std::optional<QString> QtPrompts::chooseSaveFile(const QString& caption, const Q
 }
 
 std::optional<QString> QtPrompts::chooseFolder(const QString& caption, const QString& start) {
-  return chosen(QFileDialog::getExistingDirectory(parent_, caption, start));
+  QFileDialog picker(parent_, caption, start);
+  picker.setFileMode(QFileDialog::Directory);
+  picker.setOption(QFileDialog::ShowDirsOnly);
+  // A typed path gets no list of completions: the list took the first press
+  // of Choose to close itself, so a typed path wanted Choose twice (and
+  // completions put in while typing would change what was typed).
+  if (auto* name = picker.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setCompleter(nullptr);
+  if (picker.exec() != QDialog::Accepted) return std::nullopt;
+  return chosen(picker.selectedFiles().value(0));
 }
 
 std::optional<QString> QtPrompts::askText(const QString& caption, const QString& label, const QString& initial) {

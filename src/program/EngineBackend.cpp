@@ -327,6 +327,11 @@ QString EngineBackend::supportInfo(const std::stop_token& stop) {
   return engine ? engine->supportInfo(true, stop) : QString();
 }
 
+QString EngineBackend::programFailFolder() {
+  VandrelEngine* engine = loadedEngine();
+  return engine ? engine->paths().failFolder : QString();
+}
+
 QString EngineBackend::userIconsFolder() {
   VandrelEngine* engine = loadedEngine();
   return engine ? engine->paths().userIconsFolder : QString();

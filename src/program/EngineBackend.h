@@ -65,6 +65,7 @@ class EngineBackend final : public FrameBackend {
   SettingsFile* settingsFile() override;
   QString flowsFolder() override;
   QString supportInfo(const std::stop_token& stop) override;
+  QString programFailFolder() override;
   QString userIconsFolder() override;
   QString projectsFile() override;
   void sendTestSms(const QStringList& recipients, const QString& text, const std::stop_token& cancel) override;

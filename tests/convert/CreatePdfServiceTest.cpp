@@ -192,6 +192,50 @@ TEST(CreatePdfService, AJpegAtTheTargetResolutionGoesInUnchangedAndOneAboveIsRed
   EXPECT_TRUE(above.contains("/MediaBox [0.0000 0.0000 125.0000 100.0000]"));
 }
 
+// The resolution of the one picture of `pdf` as pdfimages -list gives it
+// (x-ppi); empty when it cannot be read.
+QByteArray pictureResolution(const QString& pdf) {
+  const testsupport::ProgramRun list = testsupport::runProgram(QStringLiteral("pdfimages"), {"-list", pdf});
+  const QList<QByteArray> lines = list.output.trimmed().split('\n');
+  if (list.exitCode != 0 || lines.size() != 3) return {};
+  return lines[2].simplified().split(' ').value(12);
+}
+
+// The action's resolution is the most an image keeps, never one it is raised
+// to: with 300 dpi set, an image without a resolution counts as 96 dpi, a TIFF
+// of 72 (with no unit) stays at 72 and a JPEG of 600 is brought down to 300.
+TEST(CreatePdfService, TheActionsResolutionBringsImagesDownToItAndNeverRaisesThem) {
+  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  if (convert.isEmpty()) GTEST_SKIP() << "no convert";
+  ServiceHome home;
+  const CheckCase images{"Images", anyName, "",
+                         "<action type=\"Convert\" converttype=\"0\" dpi=\"300\" downsampletype=\"1\" quality=\"85\" "
+                         "destinationfolderid=\"1\"/>",
+                         {}};
+  home.writeSettings({&images});
+  ASSERT_EQ(testsupport::runProgram(convert, {"-size", "120x80", "gradient:red-blue", "-strip",
+                                              home.path(QStringLiteral("staging/nores.jpg"))})
+                .exitCode,
+            0);
+  // A density without units, as an operator types it: the TIFF's resolution unit is "none".
+  ASSERT_EQ(testsupport::runProgram(convert, {"-size", "120x80", "gradient:green-white", "-density", "72",
+                                              home.path(QStringLiteral("staging/scan72.tif"))})
+                .exitCode,
+            0);
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.moveIn(home.path(QStringLiteral("staging/nores.jpg")), "Images");
+  home.moveIn(home.path(QStringLiteral("staging/scan72.tif")), "Images");
+  home.drop(QStringLiteral("photo600.jpg"), photoAt(600), "Images");
+  const QString out = home.path(QStringLiteral("out/"));
+  const QStringList expected{"nores.PDF", "photo600.PDF", "scan72.PDF"};
+  ASSERT_TRUE(eventually([&] { return filesIn(out) == expected; }, 60'000))
+      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
+  EXPECT_EQ(pictureResolution(out + QStringLiteral("nores.PDF")), "96");
+  EXPECT_EQ(pictureResolution(out + QStringLiteral("scan72.PDF")), "72");
+  EXPECT_EQ(pictureResolution(out + QStringLiteral("photo600.PDF")), "300");
+}
+
 TEST(CreatePdfService, RenderDeliversItsPageAsAPdf) {
   ServiceHome home;
   const CheckCase render{"Render", actiontest::noProjectCode, "",

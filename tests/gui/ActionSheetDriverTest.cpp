@@ -435,7 +435,7 @@ TEST(ActionSheetDriver, TheEmailPagesSettingsAreStoredOnOkOnlyAndItsTestMailReac
                            "waitclosed\n"
                            "ok")
                 .arg(smtp.port()));
-  EXPECT_TRUE(o.driver->prompts().messages.isEmpty()) << o.driver->prompts().messages.join(u'\n').toStdString();
+  EXPECT_EQ(o.driver->prompts().messages, QStringList{"Test email sent to anna@example.com through 127.0.0.1"});
   ASSERT_TRUE(testsupport::eventually([&] { return QFile::exists(out + QStringLiteral("/1.eml")); }, 10'000));
   EXPECT_TRUE(testsupport::readFile(out + QStringLiteral("/1.eml")).contains("Vandrel test email sent : "));
   const QByteArray saved = o.settingsFile();

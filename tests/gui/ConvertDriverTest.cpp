@@ -187,6 +187,10 @@ TEST(ConvertDriver, TheZipSheetRefusesWhatTheCheckRefusesAndOffersAMissingFolder
                              "ok\n"
                              "expectballoon 1241 Convert - zip when zip folders is enabled mirror type (mirror tab in "
                              "folder options) on source folder must be Leave File\n"
+                             "expectballoon 1241 Convert - zip when zip folders is enabled folder must read files "
+                             "recursively (advanced tab in folder options)\n"
+                             "expectballoon 1241 Convert - zip when zip folders is enabled folder must read hidden and "
+                             "system files (advanced tab in folder options)\n"
                              "cancel\n"
                              "samexml"));
   // The destination is gone from the disk when OK is pressed: OK offers it and makes it.

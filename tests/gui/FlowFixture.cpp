@@ -1,5 +1,7 @@
 #include "FlowFixture.h"
 
+#include "model/flow/FlowModel.h"
+
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
@@ -9,6 +11,13 @@
 #include <gtest/gtest.h>
 
 namespace guitest {
+
+FolderNode* folderWithPath(FlowModel& model, const QString& path) {
+  for (const auto& folder : model.folders()) {
+    if (folder->path() == path) return folder.get();
+  }
+  return nullptr;
+}
 
 QString demoProgramFolder(const QTemporaryDir& folder) {
   const testsupport::ProgramRun setup =

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class FlowModel;
+class FolderNode;
 class QTemporaryDir;
 
 namespace guitest {
@@ -14,5 +16,7 @@ QString demoProgramFolder(const QTemporaryDir& folder);
 // `pairs` source folders with a template and a move action to one
 // destination folder each, in one flow "Large flow", none placed.
 QString largeFlowProgramFolder(const QTemporaryDir& folder, int pairs);
+// The folder of the list with that path (ending with "/"); null when none has it.
+FolderNode* folderWithPath(FlowModel& model, const QString& path);
 
 }  // namespace guitest

@@ -6,6 +6,7 @@
 #include "GuiDriver.h"
 
 #include "controls/DiagramItems.h"
+#include "dialogs/ControlPanel.h"
 #include "dialogs/folders/CFolderOptionsPage.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/flowview/NodeMenus.h"
@@ -18,6 +19,7 @@
 #include "model/scan/SubFolder.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -163,10 +165,23 @@ TEST_F(FolderDialogs, OnlyScanMarksSubFoldersAndSetDescriptionDescribesTheFolder
 // A folder made in the window with Monitor and an alert, then chosen as the
 // template's fail folder, is connected (the fail arrow): it stays in
 // Vandrel.XML after a save, a restart and a second save. Until then the
-// sheet says it is not used.
+// sheet says it is not used, in lines that keep the sheet on a 1280-pixel screen.
 TEST_F(FolderDialogs, AMonitoredFailFolderMadeInTheWindowIsKeptThroughARestart) {
   const QString fail = QDir(home_).filePath(QStringLiteral("failed"));
   ASSERT_TRUE(QDir().mkpath(fail));
+  int noteWidth = 0;
+  driver_->addCondition(QStringLiteral("notemeasured"), [&noteWidth] {
+    // The width the note asks of the open sheet.
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+      for (const QWidget* note : shown->findChildren<QWidget*>()) {
+        const QVariant id = note->property(dialogs::ControlPanel::idProperty);
+        if (shown->isVisible() && id.isValid() && id.toInt() == dialogs::CFolderOptionsPage::unusedNote) {
+          noteWidth = note->sizeHint().width();
+        }
+      }
+    }
+    return noteWidth > 0;
+  });
   driver_->play(QStringLiteral("diagrammenu 600 400 32840\n"
                                "press 1023\n"
                                "press 32840\n"
@@ -174,13 +189,15 @@ TEST_F(FolderDialogs, AMonitoredFailFolderMadeInTheWindowIsKeptThroughARestart) 
                                "ok\n"
                                "ok\n"
                                "expecttext 1410 %2\n"
+                               "waitfor notemeasured\n"
                                "page Monitor\n"
                                "check 1227 1\n"
                                "set 1228 5\n"
                                "page Alert\n"
                                "set 1318 http://127.0.0.1:9/failed\n"
                                "ok\n")
-                    .arg(fail, dialogs::CFolderOptionsPage::unusedFolderNote()));
+                    .arg(fail, dialogs::CFolderOptionsPage::unusedFolderNote().section(u'\n', 0, 0)));
+  EXPECT_LE(noteWidth, 600);
   FolderNode* made = folderNamed(fail + u'/');
   ASSERT_TRUE(made);
   FolderNode* in = folderNamed(QDir(home_).filePath(QStringLiteral("demo/In/")));

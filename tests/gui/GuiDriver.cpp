@@ -566,9 +566,25 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       if (!balloon) balloon = dynamic_cast<dialogs::Balloon*>(frame);
     }
     QWidget* at = balloon ? balloon->control() : nullptr;
-    if (!at || at->property(dialogs::ControlPanel::idProperty).toInt() != command.value(1).toInt() || balloon->text() != rest) {
+    if (!at || at->property(dialogs::ControlPanel::idProperty).toInt() != command.value(1).toInt() ||
+        !balloon->text().split(u'\n').contains(rest)) {
       throw std::runtime_error("GUI driver: no balloon for \"" + command.join(u' ').toStdString() + "\"; shown: \"" +
                                (balloon ? balloon->text() : QString()).toStdString() + '"');
+    }
+    // Whole and readable: inside the dialog, every line of its text inside the balloon.
+    bool whole = dialog.rect().contains(balloon->geometry());
+    for (const QLabel* label : balloon->findChildren<QLabel*>()) {
+      const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+      const int wide = label->wordWrap() ? 0 : label->sizeHint().width();
+      whole = whole && balloon->rect().contains(label->geometry()) && needed <= label->height() && wide <= label->width();
+    }
+    if (!whole) {
+      const QRect place = balloon->geometry();
+      throw std::runtime_error(QStringLiteral("GUI driver: the balloon \"%1\" at %2,%3 %4x%5 is cut at the edge of the "
+                                              "dialog's %6x%7")
+                                   .arg(rest).arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())
+                                   .arg(dialog.width()).arg(dialog.height())
+                                   .toStdString());
     }
   } else {
     return false;

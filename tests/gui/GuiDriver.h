@@ -51,7 +51,8 @@
 //   expectcelltip <id> <row> <column> <text> a cell's tooltip is that text
 //   expectpictures <id> <count>             a picture combo offers that many items, each with its picture
 //   expectcaption <text>                    the dialog's caption is that text
-//   expectballoon <id> <text>               the balloon shows the text at that control
+//   expectballoon <id> <text>               the balloon shows the text (or a line of it) at that
+//                                           control, whole inside the dialog
 //   expecthidden <id>                       the control is hidden, and so is the label beside it
 //   expecttext <id> <text>                  an edit, text field, rich text, label or button shows a text holding that one
 //   waitoffer <id> <text>                   until the combo offers that item (a list filled in the background)

@@ -47,7 +47,8 @@ class OptionsCommandsTest : public testing::Test {
                             },
                             [this](const QString& text) { backend_.told << QStringLiteral("status ") + text; },
                             [this] { backend_.told << QStringLiteral("import samples"); },
-                            [this] { return closing_; }});
+                            [this] { return closing_; },
+                            [this] { backend_.told << QStringLiteral("exit"); }});
   }
 
   OptionsBackend backend_;
@@ -103,7 +104,7 @@ TEST_F(OptionsCommandsTest, InstallSavesOnOkAndPostsTheSampleFlowsOnlyWhenAskedF
   const Case cases[] = {
       {"OK", false, dialogs::IDOK, false, true, {"install", "save"}},
       {"OK with the sample flows", false, dialogs::IDOK, true, true, {"install", "save", "import samples"}},
-      {"Cancel", false, dialogs::IDCANCEL, true, false, {"install"}},
+      {"Cancel (Exit from Vandrel? Yes)", false, dialogs::IDCANCEL, true, false, {"install", "exit"}},
       {"processing runs", true, dialogs::IDOK, true, false, {}},
   };
   for (const Case& c : cases) {

@@ -105,10 +105,11 @@ TEST(OptionsDriver, EveryTabAndTheInstallDialogArePictured) {
   const QString shots = guitest::picturesFolder(pictures);
   qputenv("VANDREL_SCREENSHOTS", shots.toLocal8Bit());
   driver.play(QStringLiteral("menu 32868\nshot options\ncancel\n"));
-  driver.prompts().yesNo = {true};
-  driver.play(QStringLiteral("menu 32990\nshot install\ncancel\n"));
   driver.backend().rootSettings()->simplemode = true;
   driver.play(QStringLiteral("menu 32868\nshot options-simple\ncancel\n"));
+  // Last: the Install dialog's Cancel, "Exit from Vandrel?" answered Yes, ends the program.
+  driver.prompts().yesNo = {true};
+  driver.play(QStringLiteral("menu 32990\nshot install\ncancel\n"));
   for (int page = 1; page <= 11; ++page) {
     EXPECT_TRUE(QFile::exists(QDir(shots).filePath(QStringLiteral("options-%1.png").arg(page)))) << page;
   }

@@ -13,6 +13,7 @@
 #include "dialogs/rename/CRenameRulesPage.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/flowview/NodeMenus.h"
+#include "model/flow/CErrorCheck.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/TemplateNode.h"
@@ -182,6 +183,50 @@ TEST(TemplateDialogs, PrefixAndRenameDialogsCancelWithoutAChange) {
                     sheet.addPage(page);
                     sub.run(sheet);
                   });
+}
+
+// A new operator's settings name no fail folder: a new template is given the
+// program's own, which the program makes, so the first Start finds it.
+TEST(TemplateDialogs, ANewTemplatesDefaultFailFolderExists) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  const QString settingsPath = QDir(home).filePath(QStringLiteral("Vandrel.XML"));
+  QByteArray settings = testsupport::readFile(settingsPath);
+  settings.replace(QStringLiteral(" defaultfailfolder=\"%1/demo/Failed/\"").arg(home).toUtf8(), "");
+  testsupport::writeFile(settingsPath, settings);
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString own = QDir(home).filePath(QStringLiteral("Vandrel Data/Workflow/FAIL/"));
+  ASSERT_FALSE(QDir(own).exists());
+  driver.playWith(QStringLiteral("ok\n"), folderCommand(driver, QStringLiteral("/demo/Out/"), gui::cmdAddTemplate));
+  FolderNode& out = folderNamed(driver.frame().flowView(), QStringLiteral("/demo/Out/"));
+  ASSERT_EQ(out.children().size(), 1u);
+  EXPECT_EQ(static_cast<templateType*>(out.children().front())->failfolder, own);
+  EXPECT_TRUE(QDir(own).exists());
+  const std::shared_ptr<CErrorCheck> check = driver.backend().checkConfigurationForList();
+  ASSERT_NE(check, nullptr);
+  for (const CheckMessage& message : check->messages()) {
+    EXPECT_FALSE(message.text.startsWith(QStringLiteral("Fail folder does not exist"))) << message.text.toStdString();
+  }
+  EXPECT_TRUE(check->missingFolders().isEmpty()) << check->missingFolders().join(u',').toStdString();
+}
+
+// Cancel of "Select filename template" after New and the sheet's OK: the
+// filename template the sheet saved stays in the list (the sheet's OK is
+// its own), and no template is added to the folder.
+TEST(TemplateDialogs, CancelOfTheListKeepsAFilenameTemplateItsSheetSaved) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.playWith(QStringLiteral("press 1026\n"
+                                 "set 1071 PNG files\n"
+                                 "set 1168 *.PNG\n"
+                                 "ok\n"
+                                 "cancel\n"),
+                  folderCommand(driver, QStringLiteral("/demo/Out/"), gui::cmdAddTemplate));
+  const QByteArray settings = testsupport::readFile(QDir(folder.path()).filePath(QStringLiteral("Vandrel.XML")));
+  EXPECT_TRUE(settings.contains("<template name=\"PNG files\" id=\"2\" extension=\"*.PNG\"")) << settings.toStdString();
+  EXPECT_TRUE(folderNamed(driver.frame().flowView(), QStringLiteral("/demo/Out/")).children().empty());
 }
 
 }  // namespace

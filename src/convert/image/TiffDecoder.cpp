@@ -59,10 +59,10 @@ int keepError(TIFF*, void* data, const char* module, const char* format, va_list
 int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 
+// A resolution without a unit is the one the image was given, per inch: tools
+// write it so when told a density without units (ImageMagick's -density).
 double toDpi(float value, std::uint16_t unit) {
-  if (unit == RESUNIT_CENTIMETER) return value * 2.54;
-  if (unit == RESUNIT_INCH) return value;
-  return 0.0;
+  return unit == RESUNIT_CENTIMETER ? value * 2.54 : value;
 }
 
 // The most picture bytes one byte of coded data unfolds to, by the

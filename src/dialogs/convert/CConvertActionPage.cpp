@@ -122,7 +122,8 @@ bool CConvertActionPage::onKillActive() {
   if (const auto* source = dynamic_cast<const FolderNode*>(fileTemplate().parent)) {
     const bool folders = a.typeSettings<actions::ZipSettings>().folders;
     const QStringList faults = actions::zipFolderFaults(folders, source->settings);
-    if (!faults.isEmpty()) throwCode(propertiesButton, "%s", faults.front());
+    // Every fault at once: mending one at a time would take as many OKs.
+    if (!faults.isEmpty()) throwCode(propertiesButton, "%s", faults.join(u'\n'));
   }
   return true;
 }

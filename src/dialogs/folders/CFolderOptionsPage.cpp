@@ -105,8 +105,10 @@ void CFolderOptionsPage::showUse() {
 }
 
 QString CFolderOptionsPage::unusedFolderNote() {
-  return QStringLiteral("Not used by any flow yet: Vandrel.XML keeps this folder once it holds a filename template, "
-                        "or an action, a virtual action or a template's fail folder leads to it.");
+  // In short lines: one line would widen the sheet beyond a small screen.
+  return QStringLiteral("Not used by any flow yet: Vandrel.XML keeps this folder once it holds\n"
+                        "a filename template, or an action, a virtual action or a template's\n"
+                        "fail folder leads to it.");
 }
 
 void CFolderOptionsPage::showChosen() {

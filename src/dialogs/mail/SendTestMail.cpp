@@ -52,8 +52,11 @@ bool runTestMail(const emailSendStruct& record, const MailEnvironment& environme
       QStringLiteral("Test email"), QStringLiteral("Sending a test email to %1 through %2").arg(record.to, record.server),
       [&record, &environment](const DialogWork& work) { return sendTestMail(record, environment, work.stopToken()); },
       runner, prompts, parent);
-  if (failure && !failure->isEmpty()) prompts.message(*failure);
-  return failure && failure->isEmpty();
+  if (!failure) return false;  // cancelled: nothing more to say
+  // A sent mail is said too: the server took it, whatever the inbox shows later.
+  prompts.message(failure->isEmpty() ? QStringLiteral("Test email sent to %1 through %2").arg(record.to, record.server)
+                                     : *failure);
+  return failure->isEmpty();
 }
 
 }  // namespace dialogs

@@ -2,6 +2,7 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/ActionNode.h"
+#include "app/Logs.h"
 #include "dialogs/actionsheet/MoveCopyPages.h"
 #include "gui/mainframe/FrameBackend.h"
 #include "model/files/ActiveFiles.h"
@@ -9,9 +10,11 @@
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
+#include "model/flow/FolderRoles.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
 #include "model/settings/RootSettings.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -201,6 +204,14 @@ bool FlowEdits::deleteAction(ActionNodeBase& action) {
   return true;
 }
 
+void FlowEdits::makeProgramFailFolder(const QString& failFolder) {
+  // A folder the operator chose is theirs to make; the program's own default
+  // is the program's, and a template given it must not stop the first Start.
+  const QString own = backend_.programFailFolder();
+  if (own.isEmpty() || platform::withTrailingSeparator(failFolder) != platform::withTrailingSeparator(own)) return;
+  if (!QDir().mkpath(own)) writelog("Could not create folder %s", own);
+}
+
 templateType* FlowEdits::addFilenameTemplate(FolderNode& folder, filenameTemplateType& definition) {
   FlowModel* m = model();
   RootSettings* s = backend_.rootSettings();
@@ -220,10 +231,14 @@ templateType* FlowEdits::addFilenameTemplate(FolderNode& folder, filenameTemplat
   const QPoint at = templatePlacement(QPoint(folder.flowx, folder.flowy), existing);
   created->flowx = at.x();
   created->flowy = at.y();
-  if (!s->defaultfailfolder.isEmpty()) created->failfolder = s->defaultfailfolder;
+  if (!s->defaultfailfolder.isEmpty()) {
+    created->failfolder = s->defaultfailfolder;
+    makeProgramFailFolder(s->defaultfailfolder);
+  }
   created->filenameTemplate = &definition;
   created->errorMark = false;
   auto& added = static_cast<templateType&>(addFlowNode(folder, std::move(created), &definition.settings.name));
+  addFailFolderNode(*m, added);
   if (m->currentFlow && !isInFlow(*m->currentFlow, folder)) {
     addFlowNode(*m->currentFlow, folder);
     folder.flowLink = m->currentFlow;

@@ -97,6 +97,9 @@ class FlowEdits {
 
  private:
   FlowModel* model() const;
+  // Makes the fail folder a new template was given when it is the program's
+  // own default.
+  void makeProgramFailFolder(const QString& failFolder);
 
   FrameBackend& backend_;
   const FlowViewReporting& reporting_;

@@ -16,10 +16,12 @@
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
+#include "model/flow/FolderRoles.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
 #include "model/settings/RootSettings.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace gui {
@@ -75,7 +77,9 @@ bool NodeCommands::carryOut(int command, FlowNode* node, const NodeMenu& menu, F
   if (command > cmdNewDestinationFolder && std::size_t(command - cmdNewDestinationFolder - 1) < menu.destinations.size()) {
     FolderNode* chosen = menu.destinations[std::size_t(command - cmdNewDestinationFolder - 1)];
     if (auto* action = dynamic_cast<actions::ActionNode*>(node)) {
+      const std::vector<FolderNode*> usedBefore = foldersInUse(*m);
       action->destinationFolder = chosen;
+      letUnusedFoldersGo(*m, usedBefore);
     } else if (auto* folder = dynamic_cast<FolderNode*>(node)) {
       return newVirtualAction(*folder, chosen);
     }
@@ -232,8 +236,34 @@ bool NodeCommands::chooseDestination(FlowNode& node) {
   if (!chosen) return false;
   // A folder has no destination of its own: the chosen folder becomes the end of a new virtual action.
   if (folder) return newVirtualAction(*folder, chosen);
+  FlowModel* m = model();
+  const std::vector<FolderNode*> usedBefore = m ? foldersInUse(*m) : std::vector<FolderNode*>();
   action->destinationFolder = chosen;
+  if (m) letUnusedFoldersGo(*m, usedBefore);
   return true;
+}
+
+std::vector<FolderNode*> NodeCommands::foldersInUse(FlowModel& model) {
+  updateFolderRoles(model, model.root(), nullptr, true);
+  std::vector<FolderNode*> used;
+  for (const auto& folder : model.folders()) {
+    if (folder->roleLevel > 0) used.push_back(folder.get());
+  }
+  return used;
+}
+
+void NodeCommands::letUnusedFoldersGo(FlowModel& model, const std::vector<FolderNode*>& usedBefore) {
+  updateFolderRoles(model, model.root(), nullptr, true);
+  for (FolderNode* folder : usedBefore) {
+    if (folder->roleLevel > 0) continue;
+    reporting_.box(QStringLiteral("%1 is no longer used by any flow: it leaves the diagram now and Vandrel.XML "
+                                  "at the next save")
+                       .arg(folder->path()));
+    for (FlowGroup* flow : model.flows()) {
+      const auto& shown = flow->children();
+      if (std::find(shown.begin(), shown.end(), folder) != shown.end()) removeFlowNode(model, *folder, flow, false);
+    }
+  }
 }
 
 bool NodeCommands::editFolder(FolderNode* folder) {
@@ -281,11 +311,15 @@ bool NodeCommands::runNodeDialog(FlowNode& node, int command, bool& changed) {
   if (command == cmdSetDescription || command == cmdSetIcon) {
     changed = dialogs::describeElement(node, *host, command == cmdSetIcon ? nodecommands::iconsPage : 0);
   } else if (fileTemplate) {
+    const std::vector<FolderNode*> usedBefore = foldersInUse(host->model);
     changed = selectFailFolder(static_cast<templateType&>(node), *host);
+    if (changed) letUnusedFoldersGo(host->model, usedBefore);
   } else if (auto* edited = dynamic_cast<actions::ActionNode*>(&node)) {
     auto* owner = dynamic_cast<templateType*>(edited->parent);
     if (owner && edits_.actionsInUse(*owner)) return true;
+    const std::vector<FolderNode*> usedBefore = foldersInUse(host->model);
     changed = dialogs::editActionSheet(*edited, *host)->DoModal() == dialogs::IDOK;
+    if (changed) letUnusedFoldersGo(host->model, usedBefore);
   }
   return true;
 }
@@ -296,6 +330,9 @@ bool NodeCommands::selectFailFolder(templateType& fileTemplate, dialogs::ActionS
   if (!chosen || chosen->isEmpty()) return false;
   fileTemplate.failfolder = chosen->endsWith(u'/') ? *chosen : *chosen + u'/';
   lastFailFolder_ = fileTemplate.failfolder;
+  // A folder made for it is placed from where the template's box stands now.
+  if (!failFolderNode(host.model, fileTemplate) && view_.letGo) view_.letGo();
+  addFailFolderNode(host.model, fileTemplate);
   // Files in work fail into the new folder from now on.
   ActiveFiles& files = host.model.activeFiles();
   const ActiveFilesLock lock = files.lock();

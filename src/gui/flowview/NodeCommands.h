@@ -83,6 +83,12 @@ class NodeCommands {
 
  private:
   FlowModel* model() const;
+  // The folders some flow uses now (their roles recomputed).
+  std::vector<FolderNode*> foldersInUse(FlowModel& model);
+  // One rule for every edit that re-points an element: each of `usedBefore`
+  // that no flow uses any more is named in a message box, then leaves the
+  // flows at once (and Vandrel.XML at the next save).
+  void letUnusedFoldersGo(FlowModel& model, const std::vector<FolderNode*>& usedBefore);
   bool moveToFlow(FlowNode& node, FlowGroup& target);
   bool deleteNode(FlowNode& node);
   // The files in work the removal would leave: listed, answered and acted

@@ -204,7 +204,7 @@ FrameLifecycle::View CMainFrame::lifecycleView() {
             loading_->show();
           },
           [this] { flowView_->storePositions(); },
-          [this] { return showConfigurationCheck(); },
+          [this] { return errorListCheck_.check(true); },
           [this](bool on) { monitor_->enableTimer(on); },
           [this](int state) { setConnectionState(state, false); },
           [this] { disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs); },
@@ -325,8 +325,9 @@ void CMainFrame::addSocketRow(const CSocketSendData* transfer) {
 }
 
 void CMainFrame::checkConfigurationAndRefresh() {
-  errorListCheck_.checkAgain();
+  const bool startNow = errorListCheck_.checkAgain();
   refreshFlowView();
+  if (startNow && !lifecycle_.connected()) lifecycle_.startStop();
 }
 
 void CMainFrame::removeFileRows(FileId file) { monitor_->queueRemoval(file); }

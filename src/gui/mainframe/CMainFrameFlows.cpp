@@ -197,7 +197,10 @@ ErrorListCheck::View CMainFrame::errorListView() {
             dialogs::CErrorListDlg::Requests requests;
             requests.showNode = [this](FlowNode* node) { showErrorNode(node); };
             // Posted: the list is replaced by the check, not from its own button.
-            requests.checkAgain = [this] { channel_->post(platform::GuiMessage::checkAndRefresh, nullptr); };
+            requests.checkAgain = [this, stoppedStart = list.stoppedStart] {
+              errorListCheck_.againAsked(stoppedStart);
+              channel_->post(platform::GuiMessage::checkAndRefresh, nullptr);
+            };
             requests.exitWithoutSaving = [this] {
               lifecycle_.exitWithoutSaving();
               close();

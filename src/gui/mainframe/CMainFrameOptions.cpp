@@ -35,7 +35,9 @@ OptionsCommands::View CMainFrame::optionsView() {
             return result;
           },
           [this](const QString& text) { setStatusText(text); },
-          [this] { channel_->post(platform::GuiMessage::firstRunImport, nullptr); }, [this] { return lifecycle_.closing(); }};
+          [this] { channel_->post(platform::GuiMessage::firstRunImport, nullptr); }, [this] { return lifecycle_.closing(); },
+          // Queued: the dialog's own events end first.
+          [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); }};
 }
 
 }  // namespace gui

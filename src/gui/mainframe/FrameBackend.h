@@ -137,6 +137,9 @@ class FrameBackend {
   // The Support Info text with the components' versions (on a worker of the
   // window: `stop` ends the programs asked).
   virtual QString supportInfo(const std::stop_token& /*stop*/) { return {}; }
+  // The fail folder the program itself gives new templates (its work
+  // folder's "FAIL/"): the program makes it when it gives it.
+  virtual QString programFailFolder() { return {}; }
   // The program's icon collection ("usericons/").
   virtual QString userIconsFolder() { return {}; }
   // Projects.XML of the program folder (the internal XSL style sheets).

@@ -30,7 +30,11 @@ bool OptionsCommands::install() {
   if (!backend_.rootSettings() || backend_.schedulerRunning()) return false;
   ClosingPrompts prompts(prompts_, view_.closing);
   bool samplesWanted = false;
-  if (view_.runInstall(prompts, samplesWanted) != dialogs::IDOK) return false;
+  if (view_.runInstall(prompts, samplesWanted) != dialogs::IDOK) {
+    // The dialog asked "Exit from Vandrel?" before it let Cancel close it.
+    if (!view_.closing() && view_.exitProgram) view_.exitProgram();
+    return false;
+  }
   backend_.saveSettings();
   if (samplesWanted) view_.importSamples();
   return true;

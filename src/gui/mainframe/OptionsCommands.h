@@ -55,6 +55,8 @@ class OptionsCommands {
     std::function<void()> importSamples;
     // The window is closing.
     std::function<bool()> closing;
+    // Closes the window, and so ends the program.
+    std::function<void()> exitProgram;
   };
 
   OptionsCommands(FrameBackend& backend, dialogs::Prompts& prompts, View view);
@@ -65,7 +67,8 @@ class OptionsCommands {
   // The Install dialog (Help > Install, the first-run guide's button): not
   // before loading nor while processing runs. OK saves, and with "Install
   // basic sample flow" checked posts the sample flows' import. True when
-  // Quorvane accepted the account.
+  // Quorvane accepted the account. Its Cancel was "Exit from Vandrel?"
+  // answered Yes: the program ends.
   bool install();
   // The first start guide's button: while processing runs it says to stop
   // processing first (Quorvane is connected with processing stopped);

@@ -58,7 +58,6 @@ std::vector<std::shared_ptr<const PublishedFile>> MonitorFeed::filesToShow() {
     }
   }
   const ActiveFilesLock lock = files->lock();
-  list_.setLastTimerPass(files->lastTimerPass());
   shown.reserve(shown.size() + files->size());
   for (const auto& file : files->records()) {
     file->hasRow = true;
@@ -132,17 +131,15 @@ MonitorSearchInput MonitorFeed::searchInput(const QString& text) {
   input.logPaths = {backend_.logPath(0), backend_.logPath(1)};
   if (ActiveFiles* files = backend_.filesInWork()) {
     std::vector<std::shared_ptr<const PublishedFile>> published;
-    std::uint64_t lastTimerPass = 0;
     {
       const ActiveFilesLock lock = files->lock();
-      lastTimerPass = files->lastTimerPass();
       published.reserve(files->size());
       for (const auto& file : files->records()) published.push_back(file->published());
     }
     // Their texts read the files' actions, which only this thread may do while processing runs.
     for (const auto& file : published) {
       const std::shared_ptr<const FileStatus> record = file->status();
-      const ActiveStatus status = getActiveStatusText(*record, file->bytesDone.load(), lastTimerPass, 0.0, {});
+      const ActiveStatus status = getActiveStatusText(*record, file->bytesDone.load(), platform::tickCount(), 0.0, {});
       input.activeRows << monitorTimeText(record->created) +
                               platform::formatText("\t%s\t%s\t%s\t%s\t%s\t", record->projectCode, record->name,
                                                    record->folder, status.stateName ? *status.stateName : QString(),
@@ -200,8 +197,7 @@ bool MonitorFeed::refresh() {
   }
   if (shown != viewActive) return true;
   if (rebuildPending_) view_.rebuild();
-  if (ActiveFiles* files = backend_.filesInWork()) {
-    list_.setLastTimerPass(files->lastTimerPass());
+  if (backend_.filesInWork()) {
     list_.relinkGroups([this](const QString& code) { return fileOfProject(code); });
   }
   const auto [top, last] = view_.visibleRows();

@@ -5,6 +5,7 @@
 #include "model/flow/FolderNode.h"
 #include "model/flow/QuorvaneRecords.h"
 #include "model/quorvane/WaitFiles.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <utility>
@@ -163,7 +164,7 @@ monitorRowType* MonitorList::groupRow(int& position, const QString& code, const 
 }
 
 void MonitorList::fillFileRow(MonitorRow& row, const PublishedFile& file, const FileStatus& status) {
-  const ActiveStatus shown = getActiveStatusText(status, file.bytesDone.load(), lastTimerPass_, 0.0, {});
+  const ActiveStatus shown = getActiveStatusText(status, file.bytesDone.load(), platform::tickCount(), 0.0, {});
   row.columns[0] = monitorTimeText(status.created);
   row.columns[1] = status.projectCode;
   row.columns[2] = shown.stateName ? *shown.stateName : QString();
@@ -444,7 +445,7 @@ bool MonitorList::refreshFile(std::size_t index, double kbPerSecond) {
   // Uploads and downloads sort first.
   if (rankOf(row) != rank) resortPending_ = true;
   const ActiveStatus status =
-      getActiveStatusText(*record, file->bytesDone.load(), lastTimerPass_, kbPerSecond, row.columns[activeStatusColumn]);
+      getActiveStatusText(*record, file->bytesDone.load(), platform::tickCount(), kbPerSecond, row.columns[activeStatusColumn]);
   bool changed = false;
   if (status.text != row.columns[activeStatusColumn]) {
     row.columns[activeStatusColumn] = status.text;

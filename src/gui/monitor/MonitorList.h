@@ -136,8 +136,6 @@ class MonitorList {
     std::vector<std::pair<int, FileId>> insertedNearTop;
   };
   Flushed flush(std::size_t maxFiles = std::numeric_limits<std::size_t>::max());
-  // The timer queue's last pass, from which timed waits count their seconds.
-  void setLastTimerPass(std::uint64_t tick) { lastTimerPass_ = tick; }
 
   // The file's state name and status text again, from its last record;
   // true when the row changed.
@@ -217,7 +215,6 @@ class MonitorList {
   std::unordered_map<FileId, std::size_t> queuedAt_;
   std::size_t queuedTaken_ = 0;
   std::unordered_set<FileId> queuedRemovals_;
-  std::uint64_t lastTimerPass_ = 0;
   int lastInserted_ = -1;
 };
 

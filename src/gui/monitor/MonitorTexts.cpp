@@ -31,14 +31,14 @@ const std::array<QString, fileStateCount> stateNames = {
 };
 const QString failName = QStringLiteral("Fail");
 
-// A file as a row shows it: its last record, its progress now and the timer
-// queue's last pass (the seconds of a timed wait count from it).
+// A file as a row shows it: its last record, its progress now and the tick
+// the seconds of a timed wait count from.
 struct Shown {
   const FileStatus& file;
   std::uint64_t bytesDone;
-  std::uint64_t lastTimerPass;
+  std::uint64_t nowTick;
 
-  std::uint32_t secondsToActivation() const { return ::secondsToActivation(file.activationTick, lastTimerPass); }
+  std::uint32_t secondsToActivation() const { return ::secondsToActivation(file.activationTick, nowTick); }
 };
 
 int percentDone(const Shown& shown) {
@@ -184,7 +184,7 @@ const QString* monitorStateName(int state) {
 
 const QString* failStateName() { return &failName; }
 
-ActiveStatus getActiveStatusText(const FileStatus& file, std::uint64_t bytesDone, std::uint64_t lastTimerPass,
+ActiveStatus getActiveStatusText(const FileStatus& file, std::uint64_t bytesDone, std::uint64_t nowTick,
                                  double kbPerSecond, const QString& storedText) {
   if (!file.fileTemplate && file.state != fileDownloading) {
     // Moved, a failed file waits only until its failure is reported to
@@ -194,15 +194,15 @@ ActiveStatus getActiveStatusText(const FileStatus& file, std::uint64_t bytesDone
   }
   const ActionNodeBase* action = file.action;
   if (!action) return {};
-  const Shown shown{file, bytesDone, lastTimerPass};
+  const Shown shown{file, bytesDone, nowTick};
   ActiveStatus status{monitorStateName(file.state), stateText(shown, *action, kbPerSecond, storedText)};
   if (action->isFlowStopped() && action->getFlow()) status.text = QStringLiteral("Flow stopped");
   return status;
 }
 
-ActiveStatus getActiveStatusText(const PublishedFile& file, std::uint64_t lastTimerPass, double kbPerSecond,
+ActiveStatus getActiveStatusText(const PublishedFile& file, std::uint64_t nowTick, double kbPerSecond,
                                  const QString& storedText) {
-  return getActiveStatusText(*file.status(), file.bytesDone.load(), lastTimerPass, kbPerSecond, storedText);
+  return getActiveStatusText(*file.status(), file.bytesDone.load(), nowTick, kbPerSecond, storedText);
 }
 
 QString uploadProgressText(std::uint64_t transferred, std::uint64_t total, std::uint64_t elapsedMs) {

@@ -25,13 +25,12 @@ struct ActiveStatus {
 };
 
 // The state name and status text of a file in work, from its published
-// record and progress (no lock). `lastTimerPass` is the timer queue's last
-// pass (ActiveFiles::lastTimerPass), from which timed waits count their
-// seconds; `kbPerSecond` the file's transfer rate; `storedText` the text the
+// record and progress (no lock). `nowTick` is the tick from which timed
+// waits count their seconds (platform::tickCount() when shown); `kbPerSecond` the file's transfer rate; `storedText` the text the
 // row shows now (the upload queue keeps it).
-ActiveStatus getActiveStatusText(const FileStatus& file, std::uint64_t bytesDone, std::uint64_t lastTimerPass,
+ActiveStatus getActiveStatusText(const FileStatus& file, std::uint64_t bytesDone, std::uint64_t nowTick,
                                  double kbPerSecond, const QString& storedText);
-ActiveStatus getActiveStatusText(const PublishedFile& file, std::uint64_t lastTimerPass, double kbPerSecond,
+ActiveStatus getActiveStatusText(const PublishedFile& file, std::uint64_t nowTick, double kbPerSecond,
                                  const QString& storedText);
 
 // "%.0f%% processed of %llu bytes (%.0f kb/s)".

@@ -171,7 +171,6 @@ std::uint64_t ActiveFiles::nextActivationTick() const {
 }
 
 int ActiveFiles::activateDueFiles(std::uint64_t now) {
-  lastTimerPass_.store(now, std::memory_order_relaxed);
   std::vector<std::pair<std::uint64_t, File*>> due;  // list sequence, record
   for (auto it = timers_.begin(); it != timers_.end() && it->first.first <= now;) {
     File* file = it->second;

@@ -106,8 +106,6 @@ class ActiveFiles {
   // --- timer queue ---
   // The earliest activation tick of the timed files (File::noActivation: none).
   std::uint64_t nextActivationTick() const;
-  // The tick of the last timer walk; also without the lock (the window's rows).
-  std::uint64_t lastTimerPass() const { return lastTimerPass_.load(std::memory_order_relaxed); }
   // The timer walk: every file in state 7 or 10 with wait type 1, 9 or 10
   // whose activation tick is not later than `now` is activated
   // (File::activateFromTimer). Returns how many were.
@@ -153,5 +151,4 @@ class ActiveFiles {
   QString recentFailFolder_;
   RememberedUploads rememberedUploads_;
   std::uint64_t nextSequence_ = 1;
-  std::atomic<std::uint64_t> lastTimerPass_{0};
 };

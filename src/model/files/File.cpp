@@ -86,9 +86,9 @@ SystemTime SystemTime::fromBytes(const QByteArray& bytes) {
   return s;
 }
 
-std::uint32_t secondsToActivation(std::uint64_t activationTick, std::uint64_t lastPass) {
-  if (activationTick == FileStatus::noActivation || activationTick <= lastPass) return 0;
-  return std::uint32_t(std::min<std::uint64_t>((activationTick - lastPass) / 1000, 0xFFFFFFFFu));
+std::uint32_t secondsToActivation(std::uint64_t activationTick, std::uint64_t nowTick) {
+  if (activationTick == FileStatus::noActivation || activationTick <= nowTick) return 0;
+  return std::uint32_t(std::min<std::uint64_t>((activationTick - nowTick) / 1000, 0xFFFFFFFFu));
 }
 
 File::File() : File(lastFileId.fetch_add(1, std::memory_order_relaxed) + 1) {}
@@ -246,7 +246,7 @@ void File::setActivationTick(std::uint64_t tick) {
 }
 
 std::uint32_t File::secondsToActivation() const {
-  return ::secondsToActivation(activationTick_, list_ ? list_->lastTimerPass() : platform::tickCount());
+  return ::secondsToActivation(activationTick_, platform::tickCount());
 }
 
 void File::activateFromTimer() {

@@ -224,8 +224,8 @@ class File {
   void setTimer(std::uint64_t delayMs, bool restart, int waitType);
   // Restores an activation tick as it was (noActivation = none).
   void setActivationTick(std::uint64_t tick);
-  // Whole seconds until the activation; 0 when none or already due at the
-  // timer queue's last pass (secondsToActivation of FileStatus.h).
+  // Whole seconds from now until the activation; 0 when none or already due
+  // (secondsToActivation of FileStatus.h).
   std::uint32_t secondsToActivation() const;
   // A timed file whose time has come leaves the timer queue.
   void activateFromTimer();

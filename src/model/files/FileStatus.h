@@ -122,6 +122,6 @@ class PublishedFile {
   std::shared_ptr<const FileStatus> status_;
 };
 
-// Whole seconds from `lastPass` (the timer queue's last pass) to
-// `activationTick`; 0 when there is none or it was due by then.
-std::uint32_t secondsToActivation(std::uint64_t activationTick, std::uint64_t lastPass);
+// Whole seconds from `nowTick` to `activationTick`; 0 when there is none or
+// it is due by then.
+std::uint32_t secondsToActivation(std::uint64_t activationTick, std::uint64_t nowTick);

@@ -153,6 +153,17 @@ FolderNode* failFolderNode(FlowModel& model, const templateType& fileTemplate) {
   return sameButCase;
 }
 
+FolderNode* addFailFolderNode(FlowModel& model, templateType& fileTemplate) {
+  if (fileTemplate.failfolder.isEmpty()) return nullptr;
+  if (FolderNode* found = failFolderNode(model, fileTemplate)) return found;
+  FolderNode& made = model.newFolder(platform::withTrailingSeparator(fileTemplate.failfolder));
+  // Below its template: the arrows of its actions leave it to the right.
+  constexpr int belowTemplate = 96;
+  made.flowx = fileTemplate.flowx;
+  made.flowy = fileTemplate.flowy + belowTemplate;
+  return &made;
+}
+
 void markActionTarget(FlowModel& model, FolderNode* folder, const ActionNodeBase& action) {
   if (!folder || model.isPlaceholder(*folder)) return;
   folder->setStatusLevel(4, action.getFlow());

@@ -745,8 +745,14 @@ TEST(ActiveFiles, TimerWalkActivatesOnlyDueTimedWaits) {
   notWaiting.setState(fileProcessing);
   EXPECT_EQ(list.nextActivationTick(), 1'500u);
 
+  // The seconds left count from now, whenever the last timer walk was.
+  EXPECT_EQ(soon.secondsToActivation(), 2u);
+  clock.set(2'000);
   EXPECT_EQ(list.activateDueFiles(2'000), 0);  // busy.pdf is due but does not wait
   EXPECT_EQ(soon.secondsToActivation(), 1u);
+  clock.set(2'600);
+  EXPECT_EQ(soon.secondsToActivation(), 0u);
+  clock.set(1'000);
   EXPECT_EQ(list.nextActivationTick(), 3'000u);
   EXPECT_EQ(list.activateDueFiles(3'000), 1);
   EXPECT_EQ(soon.state(), fileReady);
