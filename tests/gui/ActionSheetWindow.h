@@ -57,10 +57,7 @@ struct Opened {
     driver->playWith(script, [&] { view->doNodeCommand({}, &node); });
   }
 
-  QByteArray settingsFile() {
-    QFile file(QDir(folder.path()).filePath(QStringLiteral("Vandrel.XML")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray settingsFile() { return driver->settingsOnDisk(); }
 };
 
 }  // namespace actionsheetwindow

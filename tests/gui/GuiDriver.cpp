@@ -191,7 +191,18 @@ QStringList shot(QWidget& widget, const QString& name, const QString& folder) {
   return written;
 }
 
+bool GuiDriver::waitForWindowSaves() {
+  return eventuallyWithEvents([this] { return !frame_ || !frame_->saving(); });
+}
+
+QByteArray GuiDriver::settingsOnDisk() {
+  if (!waitForWindowSaves()) throw std::runtime_error("GUI driver: the window's save did not end");
+  return testsupport::readFile(QDir(folder_).filePath(QStringLiteral("Vandrel.XML")));
+}
+
 QByteArray GuiDriver::savedSettings() {
+  // The window's own saves first: they write what its thread took when asked.
+  if (!waitForWindowSaves()) throw std::runtime_error("GUI driver: the window's save did not end");
   if (!backend_.saveSettings()) throw std::runtime_error("GUI driver: the settings were not saved");
   return testsupport::readFile(QDir(folder_).filePath(QStringLiteral("Vandrel.XML")));
 }

@@ -47,7 +47,8 @@ class OptionsCommandsTest : public testing::Test {
                             },
                             [this](const QString& text) { backend_.told << QStringLiteral("status ") + text; },
                             [this] { backend_.told << QStringLiteral("import samples"); },
-                            [this] { return closing_; }});
+                            [this] { return closing_; },
+                            [this] { backend_.saveSettings(); }});
   }
 
   OptionsBackend backend_;

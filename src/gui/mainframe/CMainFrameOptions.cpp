@@ -35,7 +35,8 @@ OptionsCommands::View CMainFrame::optionsView() {
             return result;
           },
           [this](const QString& text) { setStatusText(text); },
-          [this] { channel_->post(platform::GuiMessage::firstRunImport, nullptr); }, [this] { return lifecycle_.closing(); }};
+          [this] { channel_->post(platform::GuiMessage::firstRunImport, nullptr); }, [this] { return lifecycle_.closing(); },
+          [this] { saver_.save(); }};
 }
 
 }  // namespace gui

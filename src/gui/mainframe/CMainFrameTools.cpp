@@ -56,7 +56,8 @@ ToolCommands::View CMainFrame::toolCommandsView() {
                                                [this](const QString& text) { setStatusText(text); },
                                                [this](dialogs::CToolTipDlg& list) { runFrameDialog(list); }});
             runFrameDialog(dialog);
-          }};
+          },
+          [this] { saver_.save(); }};
 }
 
 }  // namespace gui

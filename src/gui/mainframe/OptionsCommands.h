@@ -55,6 +55,8 @@ class OptionsCommands {
     std::function<void()> importSamples;
     // The window is closing.
     std::function<bool()> closing;
+    // The settings are saved (on the window's saver).
+    std::function<void()> save;
   };
 
   OptionsCommands(FrameBackend& backend, dialogs::Prompts& prompts, View view);
