@@ -29,6 +29,8 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QLineEdit>
 #include <QMenu>
@@ -193,6 +195,18 @@ QStringList shot(QWidget& widget, const QString& name, const QString& folder) {
 
 bool GuiDriver::waitForWindowSaves() {
   return eventuallyWithEvents([this] { return !frame_ || !frame_->saving(); });
+}
+
+bool GuiDriver::menuItemChecked(int id) {
+  for (QMenu* menu : frame_->menuBar()->findChildren<QMenu*>()) {
+    for (QAction* action : menu->actions()) {
+      if (action->data().toInt() != id) continue;
+      // The popup's update rules run as it opens.
+      Q_EMIT menu->aboutToShow();
+      return action->isChecked();
+    }
+  }
+  throw std::runtime_error("GUI driver: no menu item " + std::to_string(id));
 }
 
 QByteArray GuiDriver::settingsOnDisk() {

@@ -88,6 +88,8 @@ class GuiDriver final : public dialogs::DialogRunner {
   QByteArray settingsOnDisk();
   // Runs the events until the window's saves have ended; false at the deadline.
   bool waitForWindowSaves();
+  // The check mark of the main menu's item `id` as its popup shows it on opening.
+  bool menuItemChecked(int id);
   // The engine the loader made; null before loading.
   VandrelEngine* engine() { return engine_.get(); }
   platform::IniProfile& profile() { return profile_; }
