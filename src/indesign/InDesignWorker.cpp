@@ -54,13 +54,13 @@ InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const plat
 }
 
 void reloadInDesignSettings(CInDesign& worker) {
-  if (worker.environment().services) worker.settings = inDesignSettingsOf(worker.environment().services->settingsFile);
+  if (worker.environment().services) worker.setSettings(inDesignSettingsOf(worker.environment().services->settingsFile));
 }
 
 std::shared_ptr<CInDesign> registerInDesignWorker(WorkerRegistry& registry, InDesignEnvironment environment,
                                                   std::function<bool()> wanted) {
   auto worker = std::make_shared<CInDesign>(std::move(environment));
-  if (worker->environment().services) worker->settings = inDesignSettingsOf(worker->environment().services->settingsFile);
+  if (worker->environment().services) worker->setSettings(inDesignSettingsOf(worker->environment().services->settingsFile));
   registry.add(WorkerSlot::inDesign, worker, std::move(wanted));
   if (const auto& services = worker->environment().services) {
     services->flowModel.fileQueueWakes().set(FileQueue::inDesign, wakeWhileAlive(worker));
