@@ -3,11 +3,16 @@
 // (FrameBackend::prepareSave), the worker waits for the files-in-work lock
 // and the writer and writes, so the window keeps answering while a save
 // waits or a slow disc writes. GUI thread only.
+//
+// The document is taken only while no save runs: taking it renumbers the
+// model, which the running save's data files read. Saves asked for
+// meanwhile become one, taken when the running one has reported.
 #pragma once
 
 #include "dialogs/SerialWorker.h"
 
 #include <functional>
+#include <vector>
 
 namespace gui {
 
@@ -22,12 +27,19 @@ class SettingsSaver {
   // Code 19: a save under the files-in-work lock, the scheduler told after.
   void saveUnderLock();
   // A save is under way or waiting.
-  bool busy() const { return worker_.busy(); }
+  bool busy() const { return running_ || !waiting_.empty(); }
 
  private:
-  void queue(bool underLock, std::function<void(bool)> done);
+  struct Request {
+    bool underLock = false;
+    std::function<void(bool)> done;
+  };
+  void queue(Request request);
+  void startNext();
 
   FrameBackend& backend_;
+  std::vector<Request> waiting_;
+  bool running_ = false;
   dialogs::SerialWorker<bool> worker_;  // last: stopped before the rest goes
 };
 
