@@ -108,9 +108,10 @@ void insertResourceForkFromEtherShare(const QString& etherShareFile, const QStri
                                     streamPath(target, streams::afpResourceStream)));
     }
   } catch (const streams::FormatError& e) {
-    debugLog("insertResourceForkFromEtherShare (%s,%s): %s", etherShareFile, target, e.text());
+    // The file goes on without its fork: the operator is told which.
+    writelog("%s is delivered without its resource fork: %s", target, e.text());
   } catch (const CWException& e) {
-    debugLog("insertResourceForkFromEtherShare (%s,%s): %s", etherShareFile, target, e.message());
+    writelog("%s is delivered without its resource fork: %s", target, e.message());
   }
 }
 

@@ -2,10 +2,15 @@
 // Unlike a bare std::atomic<std::shared_ptr>, it copies: a copy shares the
 // value the original holds at that moment, so records holding one keep their
 // compiler-made copy constructor and assignment.
+//
+// The pointer is guarded by a mutex held for a pointer copy only: the
+// library's atomic<shared_ptr> of GCC 12 locks by a bit of its own that
+// ThreadSanitizer cannot see, so every reader of a swapped value would be
+// reported.
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 
 template <typename T>
 class SharedSnapshot {
@@ -18,9 +23,19 @@ class SharedSnapshot {
     return *this;
   }
 
-  std::shared_ptr<const T> load() const { return value_.load(); }
-  void store(std::shared_ptr<const T> value) { value_.store(std::move(value)); }
+  std::shared_ptr<const T> load() const {
+    const std::lock_guard lock(mutex_);
+    return value_;
+  }
+  void store(std::shared_ptr<const T> value) {
+    {
+      const std::lock_guard lock(mutex_);
+      value_.swap(value);
+    }
+    // The value replaced goes with `value`, after the lock is let go.
+  }
 
  private:
-  std::atomic<std::shared_ptr<const T>> value_;
+  mutable std::mutex mutex_;
+  std::shared_ptr<const T> value_;
 };

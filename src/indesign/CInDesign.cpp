@@ -343,13 +343,14 @@ bool CInDesign::recoverFrom(const InDesignError& error) {
 
 void CInDesign::CloseIdleDocs(const std::function<bool(const QString&)>& projectExists) {
   const std::uint64_t now = platform::tickCount();
+  const std::shared_ptr<const InDesignSettings> limits = settings();
   std::lock_guard guard(documentsLock);
   for (std::size_t i = documents.size(); i-- > 0;) {
     CInDesignDoc& document = *documents[i];
     for (qsizetype code = document.projectCodes.size(); code-- > 0;) {
       if (!projectExists(document.projectCodes[code])) document.projectCodes.removeAt(code);
     }
-    if (now - document.lastUse > settings.idleLimit || document.projectCodes.isEmpty()) {
+    if (now - document.lastUse > limits->idleLimit || document.projectCodes.isEmpty()) {
       debugLog("CInDesign::CloseIdleDocs() closingg %s", document.path);
       deleteDocument(&document);
     }
@@ -357,13 +358,14 @@ void CInDesign::CloseIdleDocs(const std::function<bool(const QString&)>& project
 }
 
 void CInDesign::CheckResourceUse() {
+  const std::shared_ptr<const InDesignSettings> limits = settings();
   std::lock_guard guard(documentsLock);
   std::stable_sort(documents.begin(), documents.end(),
                    [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
   while (!documents.empty() && documents.front()->isOpen() && process_) {
     const auto memory = readProcessMemory(process_->pid());
     if (!memory) return;
-    if (memory->workingSet <= settings.maxMem && memory->pageFileUse <= settings.maxPage) return;
+    if (memory->workingSet <= limits->maxMem && memory->pageFileUse <= limits->maxPage) return;
     debugLog("CInDesign::CheckResourceUse closing %s pgfault %lu mem %lu peak %lu page %lu peak %lu",
              documents.front()->path, memory->pageFaults, memory->workingSet, memory->peakWorkingSet,
              memory->pageFileUse, memory->peakPageFileUse);

@@ -15,6 +15,7 @@
 
 #include "convert/image/PixelBudget.h"
 #include "indesign/CFontList.h"
+#include "app/SharedSnapshot.h"
 #include "indesign/CInDesignDoc.h"
 #include "indesign/InDesignError.h"
 #include "indesign/InDesignProcess.h"
@@ -115,14 +116,26 @@ class CInDesign : public CVandrelThread {
   // Removes and destroys a document (which closes it).
   void deleteDocument(CInDesignDoc* document);
 
-  bool isLanguageId(const QString& text) const { return settings.isLanguageId(text); }
+  bool isLanguageId(const QString& text) const { return settings()->isLanguageId(text); }
   const indesign::IdApplication& application() const;
   const QString& programFontsFolder() const { return environment_.programFontsFolder; }
   CFontList* fontList() const { return environment_.fontList.get(); }
   pid_t processId() const;
   const InDesignEnvironment& environment() const { return environment_; }
 
-  InDesignSettings settings;
+  // The InDesign settings of the root: a record swapped whole when the
+  // settings are applied, taken once where a job reads them.
+  std::shared_ptr<const InDesignSettings> settings() const { return settings_.load(); }
+  void setSettings(InDesignSettings settings) {
+    settings_.store(std::make_shared<const InDesignSettings>(std::move(settings)));
+  }
+  // A copy of the record, changed by `edit`, takes its place.
+  void editSettings(const std::function<void(InDesignSettings&)>& edit) {
+    InDesignSettings next = *settings();
+    edit(next);
+    setSettings(std::move(next));
+  }
+  SharedSnapshot<InDesignSettings> settings_{std::make_shared<const InDesignSettings>()};
   QStringList presetNames;
   int smallestPresetIndex = 1;
   std::uint32_t startResult = 0;

@@ -81,6 +81,7 @@ void CInDesignDoc::Open() {
 
 void CInDesignDoc::checkLinks() {
   const IdCollection<IdLink> links = document_->links();
+  const std::shared_ptr<const InDesignSettings> macPaths = owner.settings();
   QStringList reported;
   for (int i = links.count(); i >= 1; --i) {
     const IdLink link = links.item(i);
@@ -90,7 +91,7 @@ void CInDesignDoc::checkLinks() {
       const qsizetype slash = linkPath.indexOf(QLatin1Char('/'), volumesPrefix.size());
       const QString prefix = slash < 0 ? linkPath : linkPath.left(slash + 1);
       const textBufferStruct* mapping = nullptr;
-      for (auto entry = owner.settings.macPaths.rbegin(); entry != owner.settings.macPaths.rend(); ++entry) {
+      for (auto entry = macPaths->macPaths.rbegin(); entry != macPaths->macPaths.rend(); ++entry) {
         if (entry->macPath == prefix) {
           mapping = &*entry;
           break;

@@ -24,10 +24,7 @@ namespace {
 // for the worker).
 InDesignSettings inDesignSettingsOf(SettingsFile& settingsFile) {
   XmlAttributeMap root;
-  {
-    std::lock_guard lock(settingsFile.settingsLock());
-    for (const RootSettings::Kept& kept : settingsFile.settings().kept) root.set(kept.attribute.name, kept.attribute.value);
-  }
+  for (const RootSettings::Kept& kept : settingsFile.snapshot()->kept) root.set(kept.attribute.name, kept.attribute.value);
   InDesignSettings settings;
   settings.readSettings(root);
   return settings;
@@ -44,10 +41,7 @@ InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const plat
                                               QDir(paths.programFolder).filePath(QStringLiteral("Adobe")));
   environment.programFontsFolder = QDir(adobeHome).filePath(QStringLiteral("Fonts/Vandrel")) + QLatin1Char('/');
   QString libraryFolder;
-  if (services) {
-    std::lock_guard lock(services->settingsFile.settingsLock());
-    libraryFolder = services->settingsFile.settings().indesignfonts;
-  }
+  if (services) libraryFolder = services->settingsFile.snapshot()->indesignfonts;
   // The library names its files by appending to the folder.
   if (!libraryFolder.isEmpty()) libraryFolder = platform::withTrailingSeparator(libraryFolder);
   environment.fontList =
@@ -60,13 +54,13 @@ InDesignEnvironment inDesignEnvironmentFor(const ProgramPaths& paths, const plat
 }
 
 void reloadInDesignSettings(CInDesign& worker) {
-  if (worker.environment().services) worker.settings = inDesignSettingsOf(worker.environment().services->settingsFile);
+  if (worker.environment().services) worker.setSettings(inDesignSettingsOf(worker.environment().services->settingsFile));
 }
 
 std::shared_ptr<CInDesign> registerInDesignWorker(WorkerRegistry& registry, InDesignEnvironment environment,
                                                   std::function<bool()> wanted) {
   auto worker = std::make_shared<CInDesign>(std::move(environment));
-  if (worker->environment().services) worker->settings = inDesignSettingsOf(worker->environment().services->settingsFile);
+  if (worker->environment().services) worker->setSettings(inDesignSettingsOf(worker->environment().services->settingsFile));
   registry.add(WorkerSlot::inDesign, worker, std::move(wanted));
   if (const auto& services = worker->environment().services) {
     services->flowModel.fileQueueWakes().set(FileQueue::inDesign, wakeWhileAlive(worker));
@@ -97,8 +91,7 @@ SocketRequestRecords::InDesignHandler inDesignSocketHandler(std::weak_ptr<CInDes
                                             entry->getMeta(languageField)};
   };
   environment.activationFolder = [services = std::move(services)] {
-    std::lock_guard lock(services->settingsFile.settingsLock());
-    return services->settingsFile.settings().indesignactivation;
+    return services->settingsFile.snapshot()->indesignactivation;
   };
   auto requests = std::make_shared<indesign::InDesignSocketRequests>(std::move(worker), std::move(environment));
   return [requests](SocketRequestRecord& record, const QByteArray& element, QString& replyText) {

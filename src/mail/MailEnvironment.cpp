@@ -12,10 +12,7 @@
 
 namespace {
 
-RootSettings currentSettings(SettingsFile& file) {
-  std::lock_guard lock(file.settingsLock());
-  return file.settings();
-}
+RootSettings currentSettings(SettingsFile& file) { return *file.snapshot(); }
 
 }  // namespace
 

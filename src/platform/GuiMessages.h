@@ -15,14 +15,14 @@ enum class GuiMessage : int {
   checkAndRefresh = 6,       // posted: the project list changed, check the settings and refresh
   removeRow = 7,             // a file's id (posted) or a socket request (sent, before it is freed): its rows go
   showList = 8,              // posted: the visible monitor view is rebuilt
-  stopFinished = 9,          // posted, CPolling*: the scheduler has stopped
+  stopFinished = 9,          // posted: the scheduler has stopped
   startAlert = 10,           // posted, folder node: its alert animation starts
   stopAlert = 12,            // posted, folder node: its alert animation stops
   clearActionError = 13,     // posted, action node: its error mark goes
   redrawDiagram = 16,        // posted: the flow diagram is drawn again
   redrawFolder = 17,         // posted, FolderNode*: the folder's counters changed
-  saveSettings = 19,         // sent, CPolling*: the window saves the settings
-  freeTransferWorkers = 20,  // sent, CPolling*: the window frees the transfer workers
+  saveSettings = 19,         // sent: the window hands a save to its saver's worker
+  freeTransferWorkers = 20,  // sent: the window frees the transfer workers
   destroyWindow = 22,        // sent, window: destroyed on the GUI thread
   screenshot = 24,           // sent, QImage*: filled with the window's client area
   makeTopmost = 25,          // sent: the main window stays on top

@@ -77,6 +77,23 @@ void EngineBackend::saveSettingsUnderLock() {
   if (engine->scheduler()) engine->scheduler()->noteSettingsSaved();
 }
 
+std::function<bool()> EngineBackend::prepareSave(bool underLock) {
+  VandrelEngine* engine = loadedEngine();
+  if (!engine) return [] { return false; };
+  SettingsFile& file = engine->services().settingsFile;
+  file.commitSettings();
+  // Vandrel.XML is written only while processing is stopped; its text is
+  // built here, where the model changes (a null text: not written).
+  auto document = std::make_shared<const QByteArray>(schedulerRunning() ? QByteArray() : file.documentBytes());
+  return [engine, document, underLock] {
+    ActiveFilesLock lock(engine->services().flowModel.activeFiles().mutex(), std::defer_lock);
+    if (underLock) lock.lock();
+    const bool saved = engine->services().settingsFile.saveSettings(false, document.get());
+    if (underLock && engine->scheduler()) engine->scheduler()->noteSettingsSaved();
+    return saved;
+  };
+}
+
 void EngineBackend::freeTransferWorkers() {
   if (VandrelEngine* engine = loadedEngine(); engine && engine->scheduler()) engine->scheduler()->freeTransferThreads();
 }
@@ -129,25 +146,25 @@ int EngineBackend::connectionState() const {
 
 bool EngineBackend::guiLocked() const {
   const VandrelEngine* engine = loadedEngine();
-  return engine && engine->services().settingsFile.settings().guilocked;
+  return engine && engine->services().settingsFile.draft().guilocked;
 }
 
 bool EngineBackend::simpleMode() const {
   const VandrelEngine* engine = loadedEngine();
-  return engine && engine->services().settingsFile.settings().simplemode;
+  return engine && engine->services().settingsFile.draft().simplemode;
 }
 
 std::optional<unsigned long> EngineBackend::mirrorArchiveFileNumber() const {
   const VandrelEngine* engine = loadedEngine();
   if (!engine) return std::nullopt;
-  const auto& number = engine->services().settingsFile.settings().mirrorarchivefilenumber;
+  const auto& number = engine->services().settingsFile.draft().mirrorarchivefilenumber;
   if (!number) return std::nullopt;
   return static_cast<unsigned long>(*number);
 }
 
 void EngineBackend::setMirrorArchiveFileNumber(unsigned long number) {
   if (VandrelEngine* engine = loadedEngine()) {
-    engine->services().settingsFile.settings().mirrorarchivefilenumber = static_cast<int>(number);
+    engine->services().settingsFile.draft().mirrorarchivefilenumber = static_cast<int>(number);
   }
 }
 
@@ -309,7 +326,7 @@ FlowModel* EngineBackend::flowModel() {
 
 RootSettings* EngineBackend::rootSettings() {
   VandrelEngine* engine = loadedEngine();
-  return engine ? &engine->services().settingsFile.settings() : nullptr;
+  return engine ? &engine->services().settingsFile.draft() : nullptr;
 }
 
 SettingsFile* EngineBackend::settingsFile() {
@@ -380,11 +397,22 @@ QuorvaneConnectReport EngineBackend::connectQuorvane(const std::stop_token& canc
 }
 
 void EngineBackend::refreshQuorvaneEndpoint() {
-  if (VandrelEngine* engine = loadedEngine()) engine->refreshQuorvaneEndpoint();
+  VandrelEngine* engine = loadedEngine();
+  if (!engine) return;
+  // The account typed on the page is what the client is to follow.
+  engine->services().settingsFile.commitSettings();
+  engine->refreshQuorvaneEndpoint();
+}
+
+void EngineBackend::commitSettings() {
+  if (VandrelEngine* engine = loadedEngine()) engine->services().settingsFile.commitSettings();
 }
 
 void EngineBackend::applySettings() {
-  if (VandrelEngine* engine = loadedEngine()) engine->applySettings();
+  VandrelEngine* engine = loadedEngine();
+  if (!engine) return;
+  engine->services().settingsFile.commitSettings();
+  engine->applySettings();
 }
 
 std::shared_ptr<CPhotoShop> EngineBackend::photoshopWorker() {

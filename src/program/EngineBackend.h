@@ -26,6 +26,7 @@ class EngineBackend final : public FrameBackend {
   void completeStop() override;
   bool saveSettings() override;
   void saveSettingsUnderLock() override;
+  std::function<bool()> prepareSave(bool underLock) override;
   void freeTransferWorkers() override;
   void checkConfiguration() override;
   std::shared_ptr<CErrorCheck> checkConfigurationForList() override;
@@ -76,6 +77,7 @@ class EngineBackend final : public FrameBackend {
   std::shared_ptr<CPhotoShop> photoshopWorker() override;
   QuorvaneConnectReport connectQuorvane(const std::stop_token& cancel) override;
   void refreshQuorvaneEndpoint() override;
+  void commitSettings() override;
   void applySettings() override;
 
  private:

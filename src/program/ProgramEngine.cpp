@@ -110,7 +110,7 @@ bool ProgramEngine::loadConfiguration() {
   workers.inDesign =
       registerInDesignWorker(registry, std::move(inDesign), [this] { return engine_ && engine_->inDesignNeeded(); });
   engine_->sharedServices()->importFont = fontImporter(workers.inDesign);
-  engine_->addSettingsFollower([worker = std::weak_ptr<CInDesign>(workers.inDesign)] {
+  engine_->addSettingsFollower([worker = std::weak_ptr<CInDesign>(workers.inDesign)](const RootSettings&) {
     if (const auto running = worker.lock()) reloadInDesignSettings(*running);
   });
   if (SocketLink* link = engine_->socketLink()) {

@@ -127,11 +127,12 @@ QStringList checkErrors(const QString& text, const QString& root) {
   SettingsFile file{model, fields, writer, root, root};
   actions::installActionReader(file.hooks());
   // The defaults the program gives before reading: the program folder's TEMP.
-  file.settings() = RootSettings(QDir(root).filePath(QStringLiteral("work/")), QDir(root).filePath(QStringLiteral("TEMP/")));
+  file.draft() = RootSettings(QDir(root).filePath(QStringLiteral("work/")), QDir(root).filePath(QStringLiteral("TEMP/")));
+  file.commitSettings();
   if (file.loadXMLData(text.toUtf8()) != settingsReadSettings) return {QStringLiteral("the example does not read")};
   renumberFlowObjects(model);
   if (model.flows().empty()) return {QStringLiteral("the example has no flow")};
-  CheckSettings settings = checkSettingsFrom(file.settings(), false, std::make_shared<intake::IntakeServices>());
+  CheckSettings settings = checkSettingsFrom(file.draft(), false, std::make_shared<intake::IntakeServices>());
   // The Distiller profiles registered in this program folder, as the program finds them in its own.
   const platform::IniProfile registry(QDir(root).filePath(QStringLiteral("registry.ini")));
   settings.distillerProfiles = std::make_shared<const platform::standin::DistillerProfiles>(

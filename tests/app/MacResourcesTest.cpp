@@ -6,6 +6,7 @@
 #include "platform/streams/AppleDouble.h"
 #include "platform/streams/StreamStore.h"
 #include "support/MacFontFork.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,20 @@ TEST_F(MacResources, EtherShareFilesCarryFinderInformationAndFork) {
   EXPECT_FALSE(readAfpInfo(fetched, path("b.eps")));
   // A file without Finder information has no EtherShare file.
   EXPECT_FALSE(createEtherShareResourceFork(path("rsrc_b"), path("b.eps")));
+}
+
+// A fork that cannot be carried over is lost for the file: Vandrel.log
+// names the file, not only the trace.
+TEST_F(MacResources, AnEtherShareForkThatCannotBeReadIsReportedInTheUserLog) {
+  testsupport::ProgramFolder program;
+  writeAll(path("short"), QByteArray(63, 'x'));
+  writeAll(path("b.eps"), "eps");
+  insertResourceForkFromEtherShare(path("short"), path("b.eps"));
+  insertResourceForkFromEtherShare(path("missing"), path("c.eps"));
+  const QByteArray userLog = readAll(program.file(QStringLiteral("Vandrel.log")));
+  EXPECT_TRUE(userLog.contains(path("b.eps").toUtf8() + " is delivered without its resource fork")) << userLog.toStdString();
+  EXPECT_TRUE(userLog.contains(path("c.eps").toUtf8() + " is delivered without its resource fork: Could not open input file"))
+      << userLog.toStdString();
 }
 
 TEST_F(MacResources, PostResourcesOfAMacFontBecomeAPfbThatFreeTypeLoads) {

@@ -93,11 +93,13 @@ class DownloadWorkerTest : public testing::Test {
     environment_->runState->processingRunning = true;
     environment_->runState->processingAllowed = true;
     environment_->intake->tempFolder.setBase(tempBase());
-    environment_->ftp.timeouts = {5, 10, 10};
-    environment_->ftp.rollback = 1000;
-    environment_->ftp.logFtp = true;
-    environment_->ftp.programFolder = program_.path();
-    environment_->remotePollInterval = 200;
+    auto settings = std::make_shared<DownloadSettings>();
+    settings->ftp.timeouts = {5, 10, 10};
+    settings->ftp.rollback = 1000;
+    settings->ftp.logFtp = true;
+    settings->ftp.programFolder = program_.path();
+    settings->remotePollInterval = 200;
+    environment_->settings.store(std::move(settings));
   }
 
   ~DownloadWorkerTest() override {
@@ -629,7 +631,9 @@ TEST(DownloadGroups, FoldersOfOneServerShareAGroupUnlessEachAsksForItsOwn) {
 
 TEST(DownloadGroups, TheGroupsStartTheirPassesStaggered) {
   auto environment = std::make_shared<DownloadEnvironment>();
-  environment->remotePollInterval = 10'000;
+  auto settings = std::make_shared<DownloadSettings>();
+  settings->remotePollInterval = 10'000;
+  environment->settings.store(std::move(settings));
   std::vector<std::uint32_t> waits;
   for (int group = 0; group < 3; ++group) waits.push_back(downloadProgress(group, 3, {}, environment).firstWait());
   EXPECT_EQ(waits, (std::vector<std::uint32_t>{10'000, 13'333, 16'666}));

@@ -25,12 +25,10 @@ struct WakeEngine {
   std::shared_ptr<CPolling> scheduler =
       std::make_shared<CPolling>(SchedulerSettings{}, SchedulerHooks{}, services->flowModel.sharedRunState());
   ProcessingWorkers processing = registerProcessingWorkers(*scheduler, services);
-  FolderNode serviceFolder;
   std::shared_ptr<UploadEnvironment> uploads = std::make_shared<UploadEnvironment>();
   File file;
 
   WakeEngine() {
-    uploads->serviceFolder = &serviceFolder;
     uploads->fileQueueWakes = std::shared_ptr<FileQueueWakes>(services, &services->flowModel.fileQueueWakes());
     setupUploadWorkers(scheduler->workers(), uploads);
     file.name = QStringLiteral("a.pdf");

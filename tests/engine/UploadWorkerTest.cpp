@@ -71,11 +71,13 @@ class UploadWorkerTest : public testing::Test {
     environment_->fileQueueWakes =
         std::shared_ptr<FileQueueWakes>(std::shared_ptr<void>(), &sample_.model.fileQueueWakes());
     environment_->runState->processingRunning = true;
-    environment_->ftp.timeouts = {5, 10, 10};
-    environment_->ftp.logFtp = true;
-    environment_->ftp.programFolder = folder_.path();
-    environment_->uploadThreads = 1;
-    environment_->serviceFolder = &serviceFolder_;
+    auto settings = std::make_shared<UploadSettings>();
+    settings->ftp.timeouts = {5, 10, 10};
+    settings->ftp.logFtp = true;
+    settings->ftp.programFolder = folder_.path();
+    settings->uploadThreads = 1;
+    settings->serviceFolder = serviceFolder_;
+    environment_->settings.store(std::move(settings));
     UploadOutcomes& outcomes = environment_->outcomes;
     outcomes.removeActiveFile = [this](File*& file) {
       auto lock = environment_->activeFiles->lock();
@@ -122,7 +124,7 @@ class UploadWorkerTest : public testing::Test {
     server_ = std::make_unique<testsupport::PeerProcess>(QStringLiteral("ftp_peer.py"),
                                                          QStringList{QStringLiteral("--root"), serverRoot()} + extra);
     ftpFolder_->settings.ftpport = static_cast<std::uint16_t>(server_->port());
-    serviceFolder_.settings = ftpFolder_->settings;
+    serviceFolder_->settings = ftpFolder_->settings;
   }
 
   // A queued file of `kind` for the action at `actionIndex`.
@@ -169,7 +171,7 @@ class UploadWorkerTest : public testing::Test {
   SampleFlow sample_;
   FolderNode* source_ = nullptr;
   FolderNode* ftpFolder_ = nullptr;
-  FolderNode serviceFolder_;
+  std::shared_ptr<FolderNode> serviceFolder_ = std::make_shared<FolderNode>();
   templateType* templateNode_ = nullptr;
   UploadAction* move_ = nullptr;
   UploadAction* copy_ = nullptr;
@@ -189,7 +191,7 @@ TEST_F(UploadWorkerTest, SmallAndLargerFilesLandByteExact) {
   EXPECT_EQ(worker(1).processQueue(), uploadProgress::noWait);
 
   ftp::FtpClient check;
-  prepareConnection(check, *ftpFolder_, environment_->ftp);
+  prepareConnection(check, *ftpFolder_, environment_->settings.load()->ftp);
   ASSERT_EQ(check.connect(), ftp::FtpResult::Ok);
   for (std::size_t i = 0; i < contents.size(); ++i) {
     const QString name = QStringLiteral("f%1.pdf").arg(i);

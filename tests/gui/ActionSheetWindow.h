@@ -60,10 +60,7 @@ struct Opened {
     });
   }
 
-  QByteArray settingsFile() {
-    QFile file(QDir(folder.path()).filePath(QStringLiteral("Vandrel.XML")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray settingsFile() { return driver->settingsOnDisk(); }
 };
 
 }  // namespace actionsheetwindow

@@ -97,10 +97,7 @@ struct ConvertWindow {
                      [&] { view->doNodeCommand({}, fileTemplate); });
   }
 
-  QByteArray settingsFile() {
-    QFile file(QDir(folder.path()).filePath(QStringLiteral("Vandrel.XML")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
+  QByteArray settingsFile() { return driver->settingsOnDisk(); }
 };
 
 struct TypeCase {

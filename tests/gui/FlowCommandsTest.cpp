@@ -207,7 +207,7 @@ TEST_F(FlowCommandsTest, AnErrorLineLeadsToItsFlowWhileItsElementIsInTheTree) {
 }
 
 TEST_F(FlowCommandsTest, AnImportedFlowFileGoesThroughTheWizardWithEveryFolderRowShown) {
-  backend_.settings.settings().importfolder = QStringLiteral("/jobs/import");
+  backend_.settings.draft().importfolder = QStringLiteral("/jobs/import");
   EXPECT_TRUE(commands().importFlowFile(QStringLiteral("/samples/Single Actions.xml"), false));
   EXPECT_EQ(told_, (QStringList{"wizard /samples/Single Actions.xml", "imported"}));
   ASSERT_TRUE(imported_);

@@ -56,6 +56,7 @@ class FlowEditsTest : public testing::Test {
     model().currentFlow = &flow_;
     reporting_.statusText = [this](const QString& text) { status_ << text; };
     reporting_.messageBox = [this](const QString& text) { boxes_ << text; };
+    reporting_.saveSettings = [this] { backend_.saveSettings(); };
   }
 
   FlowModel& model() { return backend_.sample.model; }

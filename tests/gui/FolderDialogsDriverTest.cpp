@@ -47,6 +47,7 @@ class FolderDialogs : public testing::Test {
     return QStringLiteral("diagrammenu %1 %2 %3\n").arg(at.x()).arg(at.y()).arg(command);
   }
   QByteArray savedXml() {
+    EXPECT_TRUE(driver_->waitForWindowSaves());
     EXPECT_TRUE(driver_->backend().saveSettings());
     return testsupport::readFile(QDir(home_).filePath(QStringLiteral("Vandrel.XML")));
   }

@@ -53,7 +53,8 @@ class FrameLifecycleTest : public testing::Test {
   guitest::FakeBackend backend_;
   bool checkFindsError_ = false;
   QStringList told_;
-  FrameLifecycle lifecycle_{backend_, view(), false, retryPause};
+  gui::SettingsSaver saver_{backend_};
+  FrameLifecycle lifecycle_{backend_, saver_, view(), false, retryPause};
 };
 
 TEST_F(FrameLifecycleTest, StartChecksFirstAndAnErrorOrARefusedStartKeepsProcessingOff) {
@@ -201,7 +202,7 @@ TEST_F(FrameLifecycleTest, ExitWithoutSavingEndsProcessingAndSavesNothing) {
 }
 
 TEST_F(FrameLifecycleTest, TheStartAskedForAtStartUpGivesWayToAClose) {
-  FrameLifecycle automatic(backend_, view(), true);
+  FrameLifecycle automatic(backend_, saver_, view(), true);
   EXPECT_TRUE(automatic.startWanted());
   automatic.endSession();
   EXPECT_FALSE(automatic.startWanted());

@@ -62,7 +62,8 @@ class FrameStartupTest : public testing::Test {
   }
 
   void finish(bool succeeded, bool autoConnect) {
-    FrameLifecycle lifecycle(backend_, lifecycleView(), autoConnect);
+    gui::SettingsSaver saver(backend_);
+    FrameLifecycle lifecycle(backend_, saver, lifecycleView(), autoConnect);
     if (closeWhileLoading_) {
       EXPECT_FALSE(lifecycle.closeAsked(false));
     }

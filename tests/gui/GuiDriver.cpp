@@ -31,6 +31,8 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QLineEdit>
 #include <QMenu>
@@ -212,7 +214,30 @@ QStringList shot(QWidget& widget, const QString& name, const QString& folder) {
   return written;
 }
 
+bool GuiDriver::waitForWindowSaves() {
+  return eventuallyWithEvents([this] { return !frame_ || !frame_->saving(); });
+}
+
+bool GuiDriver::menuItemChecked(int id) {
+  for (QMenu* menu : frame_->menuBar()->findChildren<QMenu*>()) {
+    for (QAction* action : menu->actions()) {
+      if (action->data().toInt() != id) continue;
+      // The popup's update rules run as it opens.
+      Q_EMIT menu->aboutToShow();
+      return action->isChecked();
+    }
+  }
+  throw std::runtime_error("GUI driver: no menu item " + std::to_string(id));
+}
+
+QByteArray GuiDriver::settingsOnDisk() {
+  if (!waitForWindowSaves()) throw std::runtime_error("GUI driver: the window's save did not end");
+  return testsupport::readFile(QDir(folder_).filePath(QStringLiteral("Vandrel.XML")));
+}
+
 QByteArray GuiDriver::savedSettings() {
+  // The window's own saves first: they write what its thread took when asked.
+  if (!waitForWindowSaves()) throw std::runtime_error("GUI driver: the window's save did not end");
   if (!backend_.saveSettings()) throw std::runtime_error("GUI driver: the settings were not saved");
   return testsupport::readFile(QDir(folder_).filePath(QStringLiteral("Vandrel.XML")));
 }

@@ -87,6 +87,13 @@ class GuiDriver final : public dialogs::DialogRunner {
   ~GuiDriver() override;
 
   gui::CMainFrame& frame() { return *frame_; }
+  // Vandrel.XML as the window's saves left it (they run on its saver's
+  // worker: this waits for them).
+  QByteArray settingsOnDisk();
+  // Runs the events until the window's saves have ended; false at the deadline.
+  bool waitForWindowSaves();
+  // The check mark of the main menu's item `id` as its popup shows it on opening.
+  bool menuItemChecked(int id);
   // The engine the loader made; null before loading.
   VandrelEngine* engine() { return engine_.get(); }
   platform::IniProfile& profile() { return profile_; }

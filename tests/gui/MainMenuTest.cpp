@@ -59,6 +59,11 @@ TEST(MainMenu, ItemsFollowTheWindowsState) {
   MainMenuState switches;
   switches.showActionNames = true;
   switches.showItemDescriptions = true;
+  MainMenuState watching;
+  watching.dialogMonitorEnabled = true;
+  watching.processWatchdogEnabled = true;
+  MainMenuState watchingWhileRunning = watching;
+  watchingWhileRunning.schedulerRunning = true;
   const Rule rules[] = {
       {"start when off", mainStartStop, {}, true, false, "&Start"},
       {"stop when on", mainStartStop, running, true, false, "&Stop"},
@@ -84,6 +89,11 @@ TEST(MainMenu, ItemsFollowTheWindowsState) {
       {"animation off", mainUseAnimation, switches, true, false, "Use &animation"},
       {"descriptions checked", mainShowItemDescriptions, switches, true, true, "Show item descriptions"},
       {"templates off", mainShowTemplatesWhenStarted, switches, true, false, "Show filename templates when started"},
+      {"the dialog monitor checked when on", mainMonitorDialogs, watching, true, true, "Monitor dialog boxes"},
+      {"the dialog monitor unchecked when off", mainMonitorDialogs, {}, true, false, "Monitor dialog boxes"},
+      {"the watchdog checked when on", mainMonitorProcesses, watching, true, true, "Monitor processes"},
+      {"the watchdog greyed but checked while running", mainMonitorProcesses, watchingWhileRunning, false, true,
+       "Monitor processes"},
   };
   expectRules(rules);
   EXPECT_EQ(item(mainShowWaiting).prompt,

@@ -48,7 +48,8 @@ class OptionsCommandsTest : public testing::Test {
                             [this](const QString& text) { backend_.told << QStringLiteral("status ") + text; },
                             [this] { backend_.told << QStringLiteral("import samples"); },
                             [this] { return closing_; },
-                            [this] { backend_.told << QStringLiteral("exit"); }});
+                            [this] { backend_.told << QStringLiteral("exit"); },
+                            [this] { backend_.saveSettings(); }});
   }
 
   OptionsBackend backend_;

@@ -81,7 +81,7 @@ TEST(TemplateDialogs, AddFilenameTemplatePutsANewTemplateIntoTheSettings) {
                                  "ok\n"
                                  "ok\n"),
                   folderCommand(driver, QStringLiteral("/demo/Out/"), gui::cmdAddTemplate));
-  const QByteArray settings = testsupport::readFile(QDir(folder.path()).filePath(QStringLiteral("Vandrel.XML")));
+  const QByteArray settings = driver.settingsOnDisk();
   EXPECT_TRUE(settings.contains("<template name=\"TIFF files\" id=\"2\" extension=\"*.TIF\"")) << settings.toStdString();
   EXPECT_TRUE(settings.contains("customicon=\"31\"")) << "the icon chosen by its picture";
   FolderNode& out = folderNamed(driver.frame().flowView(), QStringLiteral("/demo/Out/"));

@@ -21,7 +21,7 @@ using gui::ToolCommands;
 class ToolBackend : public guitest::FakeBackend {
  public:
   FlowModel* flowModel() override { return loaded ? &sample.model : nullptr; }
-  RootSettings* rootSettings() override { return loaded ? &settings.settings() : nullptr; }
+  RootSettings* rootSettings() override { return loaded ? &settings.draft() : nullptr; }
   SettingsFile* settingsFile() override { return loaded ? &settings : nullptr; }
 
   bool loaded = true;
@@ -41,7 +41,8 @@ class ToolCommandsTest : public testing::Test {
                            told_ << QStringLiteral("dialog monitor");
                            return monitorAnswer_;
                          },
-                         [this](FlowModel&) { told_ << QStringLiteral("activate"); }});
+                         [this](FlowModel&) { told_ << QStringLiteral("activate"); },
+                         [this] { ++saves_; }});
   }
 
   ToolBackend backend_;
@@ -49,6 +50,7 @@ class ToolCommandsTest : public testing::Test {
   platform::IniProfile profile_{home_.filePath(QStringLiteral("Vandrel.ini"))};
   QStringList told_;
   std::optional<monitorDialogsType> monitorAnswer_;
+  int saves_ = 0;
 };
 
 TEST_F(ToolCommandsTest, TheToolsThatChangeWhatThePassesReadOpenOnlyWhileProcessingIsStopped) {
@@ -88,7 +90,7 @@ TEST_F(ToolCommandsTest, TheUploadAndTheUpgradeStartFromTheProfilesAccountsAndTh
   profile_.writeString(QStringLiteral("Support"), QStringLiteral("uploadhost"), QStringLiteral("upload.example"));
   profile_.writeString(QStringLiteral("Support"), QStringLiteral("upgradehost"), QStringLiteral("upgrade.example"));
   profile_.writeString(QStringLiteral("Support"), QStringLiteral("upgradesha256file"), QStringLiteral("/keys/sum"));
-  backend_.settings.settings().quorvanefolder = QStringLiteral("/jobs/");
+  backend_.settings.draft().quorvanefolder = QStringLiteral("/jobs/");
   const dialogs::CUploadFilesDlg::Setup upload = commands().uploadSetup();
   EXPECT_EQ(upload.account.host, QStringLiteral("upload.example"));
   EXPECT_EQ(upload.serverFolder, QStringLiteral("/jobs/"));

@@ -13,6 +13,7 @@
 #include "gui/flowview/CFlowView.h"
 #include "gui/flowview/DiagramImages.h"
 #include "gui/mainframe/CStateStatusBar.h"
+#include "gui/mainframe/MainMenu.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
@@ -63,12 +64,15 @@ TEST(ToolsDriver, TheWatchdogListIsStoredOnlyOnOk) {
   QTemporaryDir folder;
   guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());
+  EXPECT_FALSE(driver.menuItemChecked(gui::mainMonitorProcesses));
   driver.play(QStringLiteral("menu 32944\npress 32840\nsetcell 1027 0 0 /usr/bin/x\ncheck 1227 1\ncancel\nsamexml\n"
                              "menu 32944\npress 32840\nsetcell 1027 0 0 /opt/server/bin/render -p 9\ncheck 1227 1\n"
                              "shot monitor-processes\nok\n"
                              "expectxml vandrel nummonitorexternalprocesses 1\n"
                              "expectxml vandrel monitorexternalprocess0 /opt/server/bin/render -p 9\n"
                              "expectxml vandrel enablemonitorexternalprocesses 1\n"));
+  EXPECT_TRUE(driver.menuItemChecked(gui::mainMonitorProcesses)) << "the watchdog is on: its item is checked";
+  EXPECT_FALSE(driver.menuItemChecked(gui::mainMonitorDialogs));
 }
 
 TEST(ToolsDriver, TheDialogMonitorSearchesTheWindowTreeAndStoresOnlyOnOk) {
@@ -107,6 +111,7 @@ TEST(ToolsDriver, TheDialogMonitorSearchesTheWindowTreeAndStoresOnlyOnOk) {
                              "expectxml dialogtext text do you want to save changes?\n"
                              "expectxml dialogtext all 1\n"
                              "expectxml dialogtext commandline /bin/true\n"));
+  EXPECT_TRUE(driver.menuItemChecked(gui::mainMonitorDialogs)) << "the dialog monitor is on: its item is checked";
 }
 
 TEST(ToolsDriver, TheDialogMonitorsCloseBoxAsksToSaveAChangedCopy) {

@@ -53,7 +53,8 @@ class ViewCommandsTest : public testing::Test {
            told_ << QStringLiteral("write %1 %2").arg(path).arg(format == gui::FlowPictureFormat::svg ? QStringLiteral("svg") : QStringLiteral("png"));
            writing_.push_back(std::move(written));
          },
-         [this](const QString& text) { told_ << QStringLiteral("box ") + text; }});
+         [this](const QString& text) { told_ << QStringLiteral("box ") + text; },
+         [this] { ++saves_; }});
   }
 
   ViewBackend backend_;
@@ -65,6 +66,7 @@ class ViewCommandsTest : public testing::Test {
   std::optional<ViewCommands::Background> background_;
   // The writes handed to the worker, waiting for its report.
   std::vector<std::function<void(bool)>> writing_;
+  int saves_ = 0;
 };
 
 TEST_F(ViewCommandsTest, EachDiagramSwitchFlipsItsSettingAndOnlyDescriptionsNeedNoRedraw) {

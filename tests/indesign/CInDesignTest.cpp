@@ -79,7 +79,9 @@ TEST_F(CInDesignTest, MissingFontsAreCopiedFromTheLibrary) {
 
 TEST_F(CInDesignTest, MacLinksAreRelinkedThroughTheMappings) {
   auto worker = makeWorker();
-  worker->settings.macPaths = parseMacPaths(QStringLiteral("/Volumes/Other/?/x/|/Volumes/Server/?") + path(QStringLiteral("images/")));
+  worker->editSettings([&](InDesignSettings& settings) {
+    settings.macPaths = parseMacPaths(QStringLiteral("/Volumes/Other/?/x/|/Volumes/Server/?") + path(QStringLiteral("images/")));
+  });
   CInDesignDoc* mapped = worker->getDocument(writeDocument(QStringLiteral("a.indd"), QStringLiteral("/Volumes/Server/logo.tif")),
                                              QStringLiteral("a.indd"), QStringLiteral("P1"), true);
   EXPECT_FALSE(mapped->warnings.contains(QStringLiteral("Link"))) << mapped->warnings.toStdString();
@@ -94,7 +96,7 @@ TEST_F(CInDesignTest, IdleDocumentsCloseOneMillisecondAfterTheLimit) {
   platform::ManualClock clock(1'000);
   platform::ScopedClock scoped(clock);
   auto worker = makeWorker();
-  worker->settings.idleLimit = 5'000;
+  worker->editSettings([](InDesignSettings& settings) { settings.idleLimit = 5'000; });
   CInDesignDoc* document = worker->getDocument(writeDocument(QStringLiteral("a.indd"), QString()), QStringLiteral("a.indd"),
                                                QStringLiteral("P1"), true);
   const auto projectExists = [](const QString& code) { return code == QLatin1String("P1"); };
@@ -132,7 +134,7 @@ TEST_F(CInDesignTest, MemoryLimitClosesTheLeastRecentlyUsedDocument) {
   // Half a document below the measure: closing one document is enough, and
   // the resident size's own drift (the kernel trims the pages of shared
   // libraries under load) stays far inside the margin either way.
-  worker->settings.maxMem = memory->workingSet - 16 * 1024 * 1024;
+  worker->editSettings([&](InDesignSettings& settings) { settings.maxMem = memory->workingSet - 16 * 1024 * 1024; });
   worker->getDocument(writeDocument(QStringLiteral("c.indd"), QString()), QStringLiteral("c.indd"), QStringLiteral("P"), true);
   const IdCollection<IdDocument> open = worker->application().documents();
   QStringList names;

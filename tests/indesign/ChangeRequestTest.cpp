@@ -34,7 +34,7 @@ class ChangeRequestTest : public ::testing::Test {
     InDesignEnvironment environment;
     environment.launch = indesigntest::testLaunch(dir_.path());
     worker_ = std::make_shared<CInDesign>(std::move(environment));
-    worker_->settings.languageIds = QStringLiteral(";en;de;");
+    worker_->editSettings([](InDesignSettings& settings) { settings.languageIds = QStringLiteral(";en;de;"); });
     worker_->CreateInstance();
     document_ = worker_->getDocument(documentPath(), QStringLiteral("x.indd"), QStringLiteral("P1"), true);
   }

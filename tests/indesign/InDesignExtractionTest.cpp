@@ -81,7 +81,7 @@ TEST_F(InDesignExtractionTest, PagesBecomeImportDocuments) {
 // layer and hides the other language layers; the extraction then leaves the
 // hidden layer's frames out. A language without a layer hides them all.
 TEST_F(InDesignExtractionTest, TheFileNamesLanguageLayerIsShown) {
-  worker_->settings.languageIds = QStringLiteral(";en;de;");
+  worker_->editSettings([](InDesignSettings& settings) { settings.languageIds = QStringLiteral(";en;de;"); });
   PageNaming naming;
   naming.multiLanguage = true;
   naming.languageRule.readXML(XmlAttributeMap{{QStringLiteral("indlngidfrom"), QStringLiteral("1")},

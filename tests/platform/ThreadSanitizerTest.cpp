@@ -39,6 +39,13 @@ const TextChange textChanges[] = {
     {"Appended", [](QString& text) { text.append(QString(4096, u'x')); }},
     // Qt Core copies another text over the characters.
     {"Replaced", [](QString& text) { text.replace(0, 7, QString(4096, u'y')); }},
+    // Qt Core's copy assignment lets the old buffer go: a setting written in
+    // place while a worker reads it.
+    {"Assigned",
+     [](QString& text) {
+       static const QString other(4096, u'z');
+       text = other;
+     }},
 };
 
 class ThreadSanitizer : public testing::TestWithParam<TextChange> {};

@@ -3,6 +3,8 @@
 // interval, the grouping rule and the folders to serve.
 #pragma once
 
+#include "app/SharedSnapshot.h"
+
 #include "engine/intake/IntakeServices.h"
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
@@ -16,15 +18,23 @@
 
 class FolderNode;
 
-struct DownloadEnvironment {
+// The settings of the download workers, derived from one snapshot of the
+// root settings; never changed once published.
+struct DownloadSettings {
   FtpRootSettings ftp;
   // Setting "remotepollinterval": ms between two passes of a group.
   std::uint32_t remotePollInterval = 10'000;
   // Setting "downloadthreadsperserver": 1 puts the folders of one server
   // into one group, anything else gives every folder its own.
   unsigned downloadThreadsPerServer = 1;
-  bool folderLogging = false;  // -folderlogging
   std::uint32_t discAccessTime = 150;  // setting "discaccesstime" (network folders)
+};
+
+struct DownloadEnvironment {
+  // Swapped whole when the settings are applied; a worker takes it once per
+  // pass and once per file and keeps that record to the job's end.
+  SharedSnapshot<DownloadSettings> settings{std::make_shared<const DownloadSettings>()};
+  bool folderLogging = false;  // -folderlogging
   // The engine's server-busy table (EngineServices::serverBusy), shared with
   // the upload workers.
   std::shared_ptr<ServerBusyTable> serverBusy = std::make_shared<ServerBusyTable>();

@@ -45,7 +45,7 @@ void downloadProgress::createThreads(int count) {
 }
 
 std::uint32_t downloadProgress::firstWait() const {
-  const std::uint32_t interval = environment_->remotePollInterval;
+  const std::uint32_t interval = jobSettings().remotePollInterval;
   return interval / std::uint32_t(groupCount_) * std::uint32_t(group_) + interval;
 }
 
@@ -72,10 +72,11 @@ void downloadProgress::go() {
   debugLog("downloadProgress::go() download starting %i id %lu", group_, threadId());
   if (ftp_ && !initTransfers()) return;
   std::uint32_t wait = firstWait();
-  const std::uint32_t interval = environment_->remotePollInterval;
   for (;;) {
     const int signalled = waitEvents({&stopEvent(), &checkNow_}, wait);
     if (signalled == 0 || stopRequested() || !environment_->runState->processingRunning.load()) break;
+    takeSettings();
+    const std::uint32_t interval = jobSettings().remotePollInterval;
     const std::uint64_t start = platform::tickCount();
     wait = 0;
     FolderNode* now = folderToCheck_.exchange(nullptr);
@@ -107,7 +108,7 @@ void downloadProgress::scanNetworkFolder(FolderNode& folder) {
   if (folder.settings.deactivated) return;
   ScanHooks hooks;
   hooks.running = [this] { return environment_->runState->processingRunning.load() && !stopRequested(); };
-  hooks.discAccessMs = environment_->discAccessTime;
+  hooks.discAccessMs = jobSettings().discAccessTime;
   hooks.folderLogging = environment_->folderLogging;
   hooks.sleep = [](std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   servedFolder_ = &folder;

@@ -45,7 +45,7 @@ std::vector<std::shared_ptr<downloadProgress>> setupDownloadWorkers(WorkerRegist
   registry.clear(WorkerSlot::download);
   const std::vector<FolderNode*> folders = environment->folders ? environment->folders() : std::vector<FolderNode*>{};
   for (FolderNode* folder : folders) folder->downloadThread = -1;
-  const auto groups = downloadGroups(folders, environment->downloadThreadsPerServer);
+  const auto groups = downloadGroups(folders, environment->settings.load()->downloadThreadsPerServer);
   std::vector<std::shared_ptr<downloadProgress>> workers;
   for (std::size_t i = 0; i < groups.size(); ++i) {
     auto progress = std::make_shared<downloadProgress>(int(i), int(groups.size()), groups[i], environment);

@@ -63,15 +63,15 @@ FoundFile* findClaimable(FolderNode& folder, subFolderType& sub, subFolderType*&
 }  // namespace
 
 downloadThread::downloadThread(downloadProgress& parent, int index, std::shared_ptr<DownloadEnvironment> environment)
-    : copyProgressType(QStringLiteral(" download %1 thread %2 ").arg(parent.group()).arg(index), nullptr,
+    : copyProgressType(QStringLiteral(" download %1 thread %2 ").arg(parent.group()).arg(index),
                        environment->serverBusy),
-      environment_(std::move(environment)), parent_(&parent), index_(index) {
+      environment_(std::move(environment)), parent_(&parent), job_(environment_->settings.load()), index_(index) {
   setThreadNumber(parent.group());
 }
 
 downloadThread::downloadThread(QString name, int group, std::shared_ptr<DownloadEnvironment> environment)
-    : copyProgressType(std::move(name), nullptr, environment->serverBusy), environment_(std::move(environment)),
-      parent_(nullptr), index_(-1) {
+    : copyProgressType(std::move(name), environment->serverBusy), environment_(std::move(environment)),
+      parent_(nullptr), job_(environment_->settings.load()), index_(-1) {
   setThreadNumber(group);
 }
 
@@ -109,8 +109,9 @@ void downloadThread::recheckFile() {
 
 bool downloadThread::initTransfers() {
   if (hasConnection()) return true;
-  if (!initFtp(environment_->ftp)) return false;
-  connection().setTimeouts(environment_->ftp.timeouts);
+  takeSettings();
+  if (!initFtp(jobSettings().ftp)) return false;
+  connection().setTimeouts(jobSettings().ftp.timeouts);
   return true;
 }
 
@@ -189,7 +190,7 @@ bool downloadThread::ensureConnected(FolderNode& folder) {
   const QString key = serverKey(folder);
   if (client.isConnected() && key == connectedKey_) return true;
   disconnect();
-  prepareConnection(client, folder, environment_->ftp);
+  prepareConnection(client, folder, jobSettings().ftp);
   const int window = folder.settings.tcpwindow * 1000;
   if (window != 0 && client.tcpWindow() != window) client.setTcpWindow(window);
   lastResult_ = client.connect();
@@ -218,6 +219,7 @@ void downloadThread::disconnect() {
 }
 
 bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, FoundFile& entry) {
+  takeSettings();
   busyRecord(folder).stamp(busyIdentity(), false, platform::tickCount());
   const bool hadFile = entry.file() != nullptr;
   QString resumedCopy;
@@ -374,7 +376,7 @@ bool downloadThread::takeUpPart(TransferJournal& journal, const QString& partId,
     journal.forget(partId);
     return false;
   }
-  const std::uint64_t rollback = environment_->ftp.rollback;
+  const std::uint64_t rollback = jobSettings().ftp.rollback;
   file.tempName = part->tempName;
   file.editExtras().resumeOffset = have > rollback ? have - rollback : 0;
   writelog("The download of %s from %s, cut off when Vandrel stopped, resumes at %llu of %llu bytes", entry.name,
@@ -403,7 +405,7 @@ bool downloadThread::transfer(FolderNode& folder, subFolderType& sub, FoundFile&
   bool ok = lastResult_ == ftp::FtpResult::Ok && file.bytesDone >= entry.size && !file.abort.load();
   if (lastResult_ != ftp::FtpResult::Ok) {
     // The last bytes before a break may be damaged: go back `ftprollback`.
-    const std::uint64_t rollback = environment_->ftp.rollback;
+    const std::uint64_t rollback = jobSettings().ftp.rollback;
     file.bytesDone = file.bytesDone > rollback ? file.bytesDone - rollback : 0;
   }
   if (stream_.close(ok)) dropDuplicateFile(folder.ownModel().activeFiles(), file);

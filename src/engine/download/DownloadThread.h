@@ -76,9 +76,17 @@ class downloadThread : public copyProgressType {
   const void* busyIdentity() const;
   // The folders of the group.
   virtual const std::vector<FolderNode*>& groupFolders() const;
+  // The settings of the job in hand: takeSettings, at the start of every
+  // pass and every file, takes the record published last; the job keeps it
+  // to its end, whatever is applied meanwhile. The worker's thread only.
+  void takeSettings() { job_ = environment_->settings.load(); }
+  const DownloadSettings& jobSettings() const { return *job_; }
 
   const std::shared_ptr<DownloadEnvironment> environment_;
   downloadProgress* const parent_;  // null for the group object
+
+ private:
+  std::shared_ptr<const DownloadSettings> job_;
 
  private:
   // One claimed file: download, check, hand over; false when it failed. Never throws.

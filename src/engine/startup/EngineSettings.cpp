@@ -130,28 +130,28 @@ std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings&
   environment->runState = services->flowModel.sharedRunState();
   environment->folders = [services] { return services->flowModel.folderList(); };
   environment->folderLogging = switches.folderlogging;
-  applyDownloadSettings(*environment, settings, paths, switches);
+  environment->settings.store(downloadSettingsFrom(settings, paths, switches));
   return environment;
 }
 
-void applyDownloadSettings(DownloadEnvironment& environment, const RootSettings& settings, const ProgramPaths& paths,
-                           const CommandLineSwitches& switches) {
-  environment.ftp = ftpRootSettingsFrom(settings, paths, switches);
-  environment.remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
-  environment.downloadThreadsPerServer = settings.downloadthreadsperserver;
-  environment.discAccessTime = std::uint32_t(std::max(settings.discaccesstime, 0));
+std::shared_ptr<const DownloadSettings> downloadSettingsFrom(const RootSettings& settings, const ProgramPaths& paths,
+                                                             const CommandLineSwitches& switches) {
+  auto download = std::make_shared<DownloadSettings>();
+  download->ftp = ftpRootSettingsFrom(settings, paths, switches);
+  download->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
+  download->downloadThreadsPerServer = settings.downloadthreadsperserver;
+  download->discAccessTime = std::uint32_t(std::max(settings.discaccesstime, 0));
+  return download;
 }
 
 std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
                                                          const CommandLineSwitches& switches,
-                                                         FolderNode& serviceFolder,
                                                          const std::shared_ptr<EngineServices>& services) {
   auto environment = std::make_shared<UploadEnvironment>();
   environment->serverBusy = services->serverBusy;
   environment->uploadJournal = services->uploadJournal;
-  environment->serviceFolder = &serviceFolder;
   environment->noads = switches.noads;
-  applyUploadSettings(*environment, settings, paths, switches);
+  environment->settings.store(uploadSettingsFrom(settings, paths, switches));
   environment->activeFiles = std::shared_ptr<ActiveFiles>(services, &services->flowModel.activeFiles());
   environment->runState = services->flowModel.sharedRunState();
   environment->fileQueueWakes = std::shared_ptr<FileQueueWakes>(services, &services->flowModel.fileQueueWakes());
@@ -170,9 +170,11 @@ std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& set
   return environment;
 }
 
-void applyUploadSettings(UploadEnvironment& environment, const RootSettings& settings, const ProgramPaths& paths,
-                         const CommandLineSwitches& switches) {
-  FolderSettings& ftp = environment.serviceFolder->settings;
+std::shared_ptr<const UploadSettings> uploadSettingsFrom(const RootSettings& settings, const ProgramPaths& paths,
+                                                         const CommandLineSwitches& switches) {
+  auto upload = std::make_shared<UploadSettings>();
+  upload->serviceFolder = std::make_shared<FolderNode>();
+  FolderSettings& ftp = upload->serviceFolder->settings;
   ftp.ftpServer = true;
   ftp.remote = true;
   ftp.ftphostname = settings.ftphostname;
@@ -182,10 +184,11 @@ void applyUploadSettings(UploadEnvironment& environment, const RootSettings& set
   ftp.ftpport = settings.ftpport;
   ftp.passiveftp = settings.passiveftp;
   ftp.ftpbusy = settings.ftpbusy;
-  environment.ftp = ftpRootSettingsFrom(settings, paths, switches);
-  environment.uploadThreads = int(std::max(settings.uploadthreads, 1u));
-  environment.backupCleanUp.maxSize = std::uint64_t(std::max(settings.backupmaxsize, 0)) * 1'000'000;
-  environment.backupCleanUp.maxAge = std::uint32_t(std::max(settings.backupmaxage, 0));
+  upload->ftp = ftpRootSettingsFrom(settings, paths, switches);
+  upload->uploadThreads = int(std::max(settings.uploadthreads, 1u));
+  upload->backupCleanUp.maxSize = std::uint64_t(std::max(settings.backupmaxsize, 0)) * 1'000'000;
+  upload->backupCleanUp.maxAge = std::uint32_t(std::max(settings.backupmaxage, 0));
+  return upload;
 }
 
 mode_t deliveryModeFrom(const platform::IniProfile& profile) {

@@ -50,20 +50,19 @@ void writeTempFolderProfileValues(const intake::TempFolder& temp, platform::IniP
 // The FTP settings of the transfer workers (time-outs, resume, proxy, protocol log).
 FtpRootSettings ftpRootSettingsFrom(const RootSettings& settings, const ProgramPaths& paths,
                                    const CommandLineSwitches& switches);
-// What makeDownloadEnvironment and makeUploadEnvironment take from the
-// settings, again into an existing environment (the workers are stopped).
-void applyDownloadSettings(DownloadEnvironment& environment, const RootSettings& settings, const ProgramPaths& paths,
-                           const CommandLineSwitches& switches);
-void applyUploadSettings(UploadEnvironment& environment, const RootSettings& settings, const ProgramPaths& paths,
-                         const CommandLineSwitches& switches);
+// The records the download and upload workers take from the settings; a
+// running engine swaps them whole into its environments.
+std::shared_ptr<const DownloadSettings> downloadSettingsFrom(const RootSettings& settings, const ProgramPaths& paths,
+                                                             const CommandLineSwitches& switches);
+std::shared_ptr<const UploadSettings> uploadSettingsFrom(const RootSettings& settings, const ProgramPaths& paths,
+                                                         const CommandLineSwitches& switches);
 std::shared_ptr<DownloadEnvironment> makeDownloadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
                                                              const CommandLineSwitches& switches,
                                                              const std::shared_ptr<EngineServices>& services);
-// The upload workers' shared settings; `serviceFolder` receives the Options
-// FTP account (the service's FTP server) and must outlive the workers.
+// The upload workers' shared settings; their record's service folder holds
+// the Options FTP account (the service's FTP server).
 std::shared_ptr<UploadEnvironment> makeUploadEnvironment(const RootSettings& settings, const ProgramPaths& paths,
                                                          const CommandLineSwitches& switches,
-                                                         FolderNode& serviceFolder,
                                                          const std::shared_ptr<EngineServices>& services);
 QuorvaneClientSettings quorvaneClientSettings(const RootSettings& settings, const ProgramPaths& paths,
                                               const EngineIdentity& identity, const CommandLineSwitches& switches);

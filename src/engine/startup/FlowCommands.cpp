@@ -183,8 +183,7 @@ int importCommand(const FlowCommand& command, const ProgramPaths& paths, const S
   if (command.basepath) {
     options.importFolder = QDir(*command.basepath).absolutePath();
   } else {
-    std::lock_guard lock(file.settingsLock());
-    options.importFolder = file.settings().importfolder;
+    options.importFolder = file.snapshot()->importfolder;
   }
   FlowImport import(file, bytes, options);
   for (const auto* list : {&import.statusCodes(), &import.projectGroups()}) {

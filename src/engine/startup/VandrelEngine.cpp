@@ -66,10 +66,7 @@ namespace {
 
 QString inFolder(const QString& folder, const QString& name) { return QDir(folder).filePath(name); }
 
-RootSettings currentSettings(SettingsFile& file) {
-  std::lock_guard lock(file.settingsLock());
-  return file.settings();
-}
+RootSettings currentSettings(SettingsFile& file) { return *file.snapshot(); }
 
 // The backup folder that the lists copy themselves into; empty when backups are off.
 QString backupDataFolder(SettingsFile& file) {
@@ -112,7 +109,7 @@ void VandrelEngine::installSettingsHooks() {
   };
   hooks.filesInWorkSaved = [&journal = services_->intake->journal] { journal.checkpointWritten(); };
   hooks.processingRunning = [&run = services_->flowModel.runState()] { return run.processingRunning.load(); };
-  hooks.closing = [this] { return closing_; };
+  hooks.closing = [this] { return closing_.load(std::memory_order_acquire); };
   hooks.driveTempFolder = [this](const QString& current) { driveTempFolder_ = current; };
   hooks.markListsChanged = [&model = services_->flowModel] {
     model.itemCodeList().markChanged();
@@ -126,7 +123,7 @@ void VandrelEngine::installSettingsHooks() {
        [this](bool) {
          if (services_->waitFiles.save()) return true;
          // At the end of the program the list has no later save to wait for.
-         if (!closing_) return false;
+         if (!closing_.load(std::memory_order_acquire)) return false;
          std::this_thread::sleep_for(std::chrono::milliseconds(300));
          if (services_->waitFiles.save()) return true;
          MBOX("Error saving waitfiles.dat");
@@ -150,7 +147,8 @@ void VandrelEngine::installSettingsHooks() {
   };
   hooks.saveFolderDatabases = [this](bool crashSave) {
     return saveFolderDatabases(services_->flowModel, services_->dataFileWriter,
-                               services_->flowModel.folderDatabases.paths(), closing_ && !crashSave);
+                               services_->flowModel.folderDatabases.paths(),
+                               closing_.load(std::memory_order_acquire) && !crashSave);
   };
 }
 
@@ -293,8 +291,7 @@ void VandrelEngine::createScheduler() {
       defaultCheckHooks(services_->mailFetch));
   hooks.configurationReady = configurationGate_->hook();
   // The stop of processing frees the transfer workers: every start makes them anew.
-  serviceFolder_ = std::make_unique<FolderNode>();
-  uploadEnvironment_ = makeUploadEnvironment(settings, paths_, switches_, *serviceFolder_, services_);
+  uploadEnvironment_ = makeUploadEnvironment(settings, paths_, switches_, services_);
   downloadEnvironment_ = makeDownloadEnvironment(settings, paths_, switches_, services_);
   hooks.setupPolling = [uploads = uploadEnvironment_, downloads = downloadEnvironment_](CPolling& polling) {
     setupUploadWorkers(polling.workers(), uploads);
@@ -320,8 +317,8 @@ void VandrelEngine::createScheduler() {
   services_->flowModel.setAlertServices(alerts_);
 
   monitorFolders_ = CMonitorFolders::registerIn(polling_->workers(), services_);
-  monitorFolders_->remotePollInterval = std::uint32_t(std::max(settings.remotepollinterval, 100));
-  monitorFolders_->discAccessTime = std::uint32_t(std::max(settings.discaccesstime, 0));
+  monitorFolders_->remotePollInterval = downloadEnvironment_->settings.load()->remotePollInterval;
+  monitorFolders_->discAccessTime = downloadEnvironment_->settings.load()->discAccessTime;
   monitorFolders_->folderLogging = switches_.folderlogging;
 }
 
@@ -398,8 +395,9 @@ void VandrelEngine::createQuorvaneClient(Introduction introduction) {
   if (introduction == Introduction::connect && services_->flowModel.statusCodes.empty()) quorvane_->sendConnect();
 }
 
-void VandrelEngine::refreshQuorvaneEndpoint() {
-  const RootSettings settings = currentSettings(services_->settingsFile);
+void VandrelEngine::refreshQuorvaneEndpoint() { refreshQuorvaneEndpoint(*services_->settingsFile.snapshot()); }
+
+void VandrelEngine::refreshQuorvaneEndpoint(const RootSettings& settings) {
   if (!quorvane_) {
     // A host named after the start: the Options page or the Install dialog
     // that named it sends CONNECT on its worker, so this thread (the
@@ -416,18 +414,21 @@ void VandrelEngine::refreshQuorvaneEndpoint() {
 
 void VandrelEngine::applySettings() {
   if (!polling_) return;
-  const RootSettings settings = currentSettings(services_->settingsFile);
+  // One snapshot for every part: no part sees a mix of two commits.
+  const std::shared_ptr<const RootSettings> snapshot = services_->settingsFile.snapshot();
+  const RootSettings& settings = *snapshot;
   const std::vector<QString>& failFolders = services_->settingsFile.failFolders();
   applyRunningEngineSettings(settings, QStringList(failFolders.begin(), failFolders.end()), paths_, *services_);
   polling_->setSettings(schedulerSettingsFrom(settings, switches_));
-  applyUploadSettings(*uploadEnvironment_, settings, paths_, switches_);
-  applyDownloadSettings(*downloadEnvironment_, settings, paths_, switches_);
-  monitorFolders_->remotePollInterval = downloadEnvironment_->remotePollInterval;
-  monitorFolders_->discAccessTime = downloadEnvironment_->discAccessTime;
+  uploadEnvironment_->settings.store(uploadSettingsFrom(settings, paths_, switches_));
+  const std::shared_ptr<const DownloadSettings> download = downloadSettingsFrom(settings, paths_, switches_);
+  downloadEnvironment_->settings.store(download);
+  monitorFolders_->remotePollInterval = download->remotePollInterval;
+  monitorFolders_->discAccessTime = download->discAccessTime;
   alerts_->setDefaults(alertDefaultsFrom(settings));
   if (socketLink_) socketLink_->setSettings(socketLinkSettingsFrom(settings));
-  refreshQuorvaneEndpoint();
-  for (const auto& follower : settingsFollowers_) follower();
+  refreshQuorvaneEndpoint(settings);
+  for (const auto& follower : settingsFollowers_) follower(settings);
   debugLog("settings applied to the running engine");
 }
 
@@ -446,7 +447,7 @@ bool VandrelEngine::inDesignNeeded() const { return configurationGate_ && config
 
 void VandrelEngine::stopProcessing() {
   // Only the end of the program stops processing: the next save is the closing one.
-  closing_ = true;
+  closing_.store(true, std::memory_order_release);
   if (polling_ && polling_->isRunning()) polling_->stop(true);
   if (configurationGate_) configurationGate_->reset();
 }
@@ -482,6 +483,14 @@ QString VandrelEngine::supportInfo(bool withVersions, const std::stop_token& sto
     facts.read = CStatistics::summaryText(statistics.read);
   }
   return supportInfoText(facts, withVersions ? componentVersions(stop) : QStringList());
+}
+
+std::shared_ptr<const UploadSettings> VandrelEngine::uploadSettings() const {
+  return uploadEnvironment_ ? uploadEnvironment_->settings.load() : nullptr;
+}
+
+std::shared_ptr<const DownloadSettings> VandrelEngine::downloadSettings() const {
+  return downloadEnvironment_ ? downloadEnvironment_->settings.load() : nullptr;
 }
 
 void VandrelEngine::save() { services_->settingsFile.saveSettings(false); }

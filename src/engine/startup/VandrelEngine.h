@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,8 +31,11 @@ class FlowNode;
 class FolderNode;
 class QuorvaneClient;
 class SocketLink;
+struct RootSettings;
 struct DownloadEnvironment;
+struct DownloadSettings;
 struct UploadEnvironment;
+struct UploadSettings;
 
 namespace platform {
 class IniProfile;
@@ -87,20 +91,28 @@ class VandrelEngine {
   // The Quorvane client takes the account, host, proxy and time-outs now in
   // the settings (a client is made when there was none and a host is set).
   void refreshQuorvaneEndpoint();
+  void refreshQuorvaneEndpoint(const RootSettings& settings);
   // CONNECT with the account the client follows (refreshQuorvaneEndpoint,
   // on the window's thread, went first); runs on a wait window's worker:
   // `cancel` aborts it. Not authenticated, without a message, when there is
   // no client.
   QuorvaneConnectReport connectQuorvane(const std::stop_token& cancel);
-  // What an OK of the Options sheet changed reaches the running engine: the
-  // settings are read again under their lock and every part that keeps a
-  // copy takes the values that may change while the program runs (see
+  // The settings last committed (SettingsFile::commitSettings) reach the
+  // running engine: one snapshot is taken and every part derives its own
+  // record from it, the values that may change while the program runs (see
   // applyRunningEngineSettings; the temporary folder and the log size stay
-  // until the next start). Called while processing is stopped.
+  // until the next start). Each record is swapped whole and a worker takes
+  // one per job, so applying is safe while files are processed.
   void applySettings();
   // A worker of a higher layer that keeps settings of its own takes them
-  // again with every applySettings.
-  void addSettingsFollower(std::function<void()> follower) { settingsFollowers_.push_back(std::move(follower)); }
+  // from the snapshot of every applySettings.
+  void addSettingsFollower(std::function<void(const RootSettings&)> follower) {
+    settingsFollowers_.push_back(std::move(follower));
+  }
+  // The records the transfer workers take their next job's settings from
+  // (null before loading).
+  std::shared_ptr<const UploadSettings> uploadSettings() const;
+  std::shared_ptr<const DownloadSettings> downloadSettings() const;
   // Empties the files in work and the flow model before the logs close.
   void freeModel();
 
@@ -151,14 +163,14 @@ class VandrelEngine {
   // Shared with the send-mail worker, which may outlive the engine.
   std::shared_ptr<QueuedAlertMails> alertMails_ = std::make_shared<QueuedAlertMails>();
   std::shared_ptr<FolderAlertSender> alerts_;
-  std::unique_ptr<FolderNode> serviceFolder_;
   std::shared_ptr<UploadEnvironment> uploadEnvironment_;
   std::shared_ptr<DownloadEnvironment> downloadEnvironment_;
-  bool closing_ = false;
+  // Set by the stop at the end of the program; a save on another thread reads it.
+  std::atomic<bool> closing_{false};
   // The current temporary folder a `DRIVE` element named (empty: a new one).
   std::optional<QString> driveTempFolder_;
   std::shared_ptr<QuorvaneClient> quorvane_;
   std::function<bool(const QString&)> captureScreenshot_;
-  std::vector<std::function<void()>> settingsFollowers_;
+  std::vector<std::function<void(const RootSettings&)>> settingsFollowers_;
   std::shared_ptr<AlertSoundPlayer> soundPlayer_;
 };

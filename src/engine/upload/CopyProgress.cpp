@@ -4,10 +4,8 @@
 #include "model/files/File.h"
 #include "platform/Clock.h"
 
-copyProgressType::copyProgressType(QString name, FolderNode* serviceFolder,
-                                   std::shared_ptr<ServerBusyTable> serverBusy)
-    : CVandrelThread(std::move(name), longStopTimeout, true), serviceFolder_(serviceFolder),
-      serverBusy_(std::move(serverBusy)) {}
+copyProgressType::copyProgressType(QString name, std::shared_ptr<ServerBusyTable> serverBusy)
+    : CVandrelThread(std::move(name), longStopTimeout, true), serverBusy_(std::move(serverBusy)) {}
 
 copyProgressType::~copyProgressType() {
   debugLog("~copyProgressType() %s thread %i", name(), threadNumber_);

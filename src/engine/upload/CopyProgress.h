@@ -21,7 +21,7 @@ class copyProgressType : public CVandrelThread {
   static constexpr int nodeType = 23;
 
   // `serverBusy`: the engine's table (EngineServices::serverBusy).
-  copyProgressType(QString name, FolderNode* serviceFolder, std::shared_ptr<ServerBusyTable> serverBusy);
+  copyProgressType(QString name, std::shared_ptr<ServerBusyTable> serverBusy);
   ~copyProgressType() override;
 
   int threadNumber() const { return threadNumber_; }
@@ -40,6 +40,9 @@ class copyProgressType : public CVandrelThread {
   // after a failed transfer).
   void stampAlive(FolderNode* folder, bool tickOnly);
   serverBusyType& busyRecord(const FolderNode& folder) const;
+  // The folder record of the service's FTP server in the settings of the
+  // job in hand (its busy record is the service's); the worker's thread only.
+  void setServiceFolder(const FolderNode* folder) { serviceFolder_ = folder; }
   // Ends the transfer under way (from any thread); it returns FtpResult::Aborted.
   void abortTransfer();
   // The File shown for this worker in the monitor views.
@@ -53,7 +56,7 @@ class copyProgressType : public CVandrelThread {
   ftp::FtpResult lastResult_ = ftp::FtpResult::Ok;
 
  private:
-  FolderNode* const serviceFolder_;
+  const FolderNode* serviceFolder_ = nullptr;
   const std::shared_ptr<ServerBusyTable> serverBusy_;
   int threadNumber_ = -1;
   std::mutex connectionMutex_;  // guards the pointer against stop() on another thread

@@ -4,6 +4,7 @@
 // goes after its upload (retry path, removal, finished log).
 #pragma once
 
+#include "app/SharedSnapshot.h"
 #include "engine/upload/FtpCleanUp.h"
 #include "engine/upload/FtpSession.h"
 #include "engine/upload/ServerBusy.h"
@@ -44,13 +45,24 @@ struct UploadOutcomes {
   std::function<void(File& file)> advanceToNextAction;
 };
 
-struct UploadEnvironment {
+// The settings of the upload workers, derived from one snapshot of the root
+// settings; never changed once published.
+struct UploadSettings {
   FtpRootSettings ftp;
   int uploadThreads = 2;  // workers per kind
-  // The service's FTP server: a folder record holding the Options FTP settings.
-  FolderNode* serviceFolder = nullptr;
+  // The service's FTP server: a folder record holding the Options FTP
+  // settings, made anew with every record.
+  std::shared_ptr<FolderNode> serviceFolder;
   // Clean-up of ".VandrelBackup" on the server after a backup of a replaced file.
-  cleanUpSettings backupCleanUp;
+  CleanUpLimits backupCleanUp;
+};
+
+struct UploadEnvironment {
+  // Swapped whole when the settings are applied; a worker takes it once per
+  // file it picks and keeps that record to the upload's end.
+  SharedSnapshot<UploadSettings> settings{std::make_shared<const UploadSettings>()};
+  // Seconds since 1970 of the last clean-up of ".VandrelBackup" begun.
+  std::atomic<qint64> backupCleanUpLastRun{0};
   // -noads: the copies of kind 2 get no hash attribute.
   bool noads = false;
   UploadOutcomes outcomes;

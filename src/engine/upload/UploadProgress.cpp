@@ -67,9 +67,15 @@ bool waitsForStatusCode(const ActionNodeBase& action, const File& file) {
 }
 
 uploadProgress::uploadProgress(int kind, int threadNumber, std::shared_ptr<UploadEnvironment> environment)
-    : copyProgressType(QStringLiteral(" upload "), environment->serviceFolder, environment->serverBusy), kind_(kind),
+    : copyProgressType(QStringLiteral(" upload "), environment->serverBusy), kind_(kind),
       environment_(std::move(environment)) {
   setThreadNumber(threadNumber);
+  takeSettings();
+}
+
+void uploadProgress::takeSettings() {
+  job_ = environment_->settings.load();
+  setServiceFolder(job_->serviceFolder.get());
 }
 
 void uploadProgress::go() {
@@ -87,8 +93,9 @@ void uploadProgress::go() {
 
 bool uploadProgress::initTransfers() {
   if (kind_ == uploadCopyToFolder) return true;
-  if (!initFtp(environment_->ftp)) return false;
-  connection().setTimeouts(environment_->ftp.timeouts);
+  takeSettings();
+  if (!initFtp(job_->ftp)) return false;
+  connection().setTimeouts(job_->ftp.timeouts);
   return true;
 }
 
@@ -106,6 +113,7 @@ int uploadProgress::workersOn(const FolderNode& target) const {
 uploadProgress::Pick uploadProgress::pickFile(std::uint64_t& shortestWait) {
   Pick pick;
   int bestPriority = -1;
+  takeSettings();
   auto lock = environment_->activeFiles->lock();
   transferFile_ = nullptr;
   for (File* file : environment_->activeFiles->filesInState(fileUploadQueue)) {
@@ -114,7 +122,7 @@ uploadProgress::Pick uploadProgress::pickFile(std::uint64_t& shortestWait) {
     if (action == nullptr || action->priority <= bestPriority || action->isFlowStopped()) continue;
     const FolderNode* source = folderOf(*action);
     if (source != nullptr && source->settings.deactivated) continue;
-    FolderNode* target = kind_ == uploadToQuorvane ? environment_->serviceFolder : file->extras().uploadTarget;
+    FolderNode* target = kind_ == uploadToQuorvane ? job_->serviceFolder.get() : file->extras().uploadTarget;
     if (target == nullptr) target = action->folderLinks().destination;
     if (target == nullptr) continue;
 
@@ -211,7 +219,7 @@ void uploadProgress::disconnect() {
 void uploadProgress::connectTo(FolderNode& target, ActionNodeBase& action) {
   ftp::FtpClient& client = connection();
   disconnect();
-  prepareConnection(client, target, environment_->ftp);
+  prepareConnection(client, target, job_->ftp);
   const int window = target.settings.tcpwindow * 1000;
   if (window != 0 && client.tcpWindow() != window) client.setTcpWindow(window);
   lastResult_ = client.connect();
@@ -304,7 +312,7 @@ std::uint64_t uploadProgress::prepareRemoteName(File& file, FolderNode& target, 
       file.bytesDone != 0 && existingSize <= file.size && (id.isEmpty() || !environment_->uploadJournal->find(id))) {
     // Our own partial file of an attempt of this run that began without its
     // md5 (no record to check it by): continue it `ftprollback` bytes before its end.
-    const std::uint64_t rollback = environment_->ftp.rollback;
+    const std::uint64_t rollback = job_->ftp.rollback;
     return existingSize < rollback ? 0 : existingSize - rollback;
   }
   // Someone may have put a file there since an earlier attempt: the journal's
@@ -426,7 +434,7 @@ std::uint64_t uploadProgress::continueOwnUpload(File& file, FolderNode& target, 
     return 0;
   }
   if (canResume && existingSize < file.size) {
-    const std::uint64_t rollback = environment_->ftp.rollback;
+    const std::uint64_t rollback = job_->ftp.rollback;
     const std::uint64_t offset = existingSize > rollback ? existingSize - rollback : 0;
     writelog("File %s: the part of it a stopped upload left on FTP %s as %s (%llu of %llu bytes) is resumed at %llu",
              file.name, target.name, remote, u64(existingSize), u64(file.size), u64(offset));
@@ -469,7 +477,7 @@ void uploadProgress::backupRemoteFile(File& file, FolderNode& target) {
     }
   }
   if (client.changeDirectory(backupFolder) == ftp::FtpResult::Ok) {
-    FtpCleanUp(environment_->backupCleanUp, false, true).cleanUpFTPFolder(client);
+    FtpCleanUp(job_->backupCleanUp, environment_->backupCleanUpLastRun, false, true).cleanUpFTPFolder(client);
     client.changeToParentDirectory();
   }
 }
@@ -495,7 +503,7 @@ bool uploadProgress::transfer(File& file, FolderNode& target, std::uint64_t offs
     client.setFileTime(remote, QDateTime::fromSecsSinceEpoch(file.modified, Qt::UTC));
   }
   std::uint64_t remoteSize = file.size;
-  if (&target != environment_->serviceFolder && target.settings.ftpsizecheck) {
+  if (&target != job_->serviceFolder.get() && target.settings.ftpsizecheck) {
     const std::uint64_t elapsed = platform::tickCount() - busyRecord(target).lastUseTick.load();
     const auto busy = static_cast<std::uint64_t>(std::max(target.settings.ftpbusy, 0));
     if (elapsed > busy) {

@@ -48,6 +48,9 @@ class uploadProgress final : public copyProgressType {
     FolderNode* target = nullptr;
     ActionNodeBase* action = nullptr;
   };
+  // Takes the settings record published last for the next file: the file
+  // keeps it to the end of its upload.
+  void takeSettings();
   Pick pickFile(std::uint64_t& shortestWait);
   int workersOn(const FolderNode& target) const;
 
@@ -83,6 +86,7 @@ class uploadProgress final : public copyProgressType {
 
   const int kind_;
   const std::shared_ptr<UploadEnvironment> environment_;
+  std::shared_ptr<const UploadSettings> job_;  // the settings of the file in hand
   FolderNode* connected_ = nullptr;
   std::atomic<FolderNode*> uploadFolder_{nullptr};
   std::uint64_t transferStartTick_ = 0;

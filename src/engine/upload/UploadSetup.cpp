@@ -10,7 +10,7 @@
 std::vector<std::shared_ptr<uploadProgress>> setupUploadWorkers(WorkerRegistry& registry,
                                                                 std::shared_ptr<UploadEnvironment> environment) {
   registry.clear(WorkerSlot::upload);
-  const int perKind = std::max(environment->uploadThreads, 1);
+  const int perKind = std::max(environment->settings.load()->uploadThreads, 1);
   std::vector<std::shared_ptr<uploadProgress>> workers;
   environment->workers.clear();
   for (int index = 0; index < perKind * uploadKindCount; ++index) {

@@ -433,6 +433,7 @@ void CFlowView::Clear(int mode, bool clearControl) {
 
 void CFlowView::boxMoving(controls::DiagramBox& box, bool& allow) {
   allow = true;
+  boxMoved_ = true;
   FlowNode* node = nodeOf(box);
   diagram_->setGridAlignment(!flowview::isTemplate(node));
   if (node) {

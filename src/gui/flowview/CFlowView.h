@@ -277,6 +277,7 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   QPointF lastClick_;
   bool refreshPosted_ = false;
   bool menuOpen_ = false;
+  bool boxMoved_ = false;  // a box moved since the mouse went down
   bool refreshAfterMenu_ = false;
   // The flow's background picture behind the diagram; read again only when
   // the flow names another one (CFlowViewBackground.cpp).

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QMimeData>
 
+#include <utility>
+
 namespace gui {
 
 void CFlowView::arrowDragging(controls::DiagramArrow* arrow, controls::DiagramBox& origin, const QPointF& point,
@@ -26,7 +28,14 @@ void CFlowView::arrowDragging(controls::DiagramArrow* arrow, controls::DiagramBo
   allow = edits_.dragAllowed(drag);
 }
 
-void CFlowView::mouseReleased() { edits_.dragEnded(); }
+void CFlowView::mouseReleased() {
+  edits_.dragEnded();
+  // A box dragged to its place is saved at once, as every completed edit.
+  if (std::exchange(boxMoved_, false) && reporting_.saveSettings) {
+    storePositions();
+    reporting_.saveSettings();
+  }
+}
 
 void CFlowView::arrowDrawn(controls::DiagramBox& originBox, controls::DiagramBox& targetBox, bool& allow) {
   allow = false;  // the model decides; the diagram is rebuilt from it

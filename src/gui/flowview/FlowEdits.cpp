@@ -243,7 +243,7 @@ templateType* FlowEdits::addFilenameTemplate(FolderNode& folder, filenameTemplat
     addFlowNode(*m->currentFlow, folder);
     folder.flowLink = m->currentFlow;
   }
-  backend_.saveSettings();
+  if (reporting_.saveSettings) reporting_.saveSettings();
   view_.postRefresh();
   return &added;
 }

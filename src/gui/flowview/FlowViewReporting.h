@@ -62,6 +62,8 @@ struct FlowViewReporting {
     if (messageBox) messageBox(text);
     else status(text);
   }
+  // The settings are saved (on the window's saver).
+  std::function<void()> saveSettings;
 };
 
 }  // namespace gui

@@ -62,7 +62,11 @@ bool NodeCommands::run(FlowNode* node, int submenu, FolderNode* target,
   if (!menu.shown || menu.entries.empty()) return false;
   const int command = choose(menu);
   if (command == 0) return false;
-  return carryOut(command, node, menu, target);
+  const bool changed = carryOut(command, node, menu, target);
+  // A change the operator completed (a fail folder chosen, a destination
+  // changed) is on disk at once, not at the next save.
+  if (changed && reporting_.saveSettings) reporting_.saveSettings();
+  return changed;
 }
 
 bool NodeCommands::carryOut(int command, FlowNode* node, const NodeMenu& menu, FolderNode* target) {

@@ -42,12 +42,13 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       ownRunner_(start_.dialogRunner ? nullptr : std::make_unique<dialogs::ExecRunner>()),
       prompts_(start_.prompts ? start_.prompts : ownPrompts_.get()),
       dialogRunner_(start_.dialogRunner ? start_.dialogRunner : ownRunner_.get()),
+      saver_(backend_),
       flowCommands_(backend_, *prompts_, flowCommandsView()),
       errorListCheck_(backend_, *prompts_, errorListView()),
       optionsCommands_(backend_, *prompts_, optionsView()),
       viewCommands_(backend_, *prompts_, viewCommandsView()),
       folderCommands_(backend_, *prompts_, profile_, folderCommandsView()),
-      lifecycle_(backend_, lifecycleView(), start_.autoConnect, std::chrono::milliseconds(saveRetryMs)),
+      lifecycle_(backend_, saver_, lifecycleView(), start_.autoConnect, std::chrono::milliseconds(saveRetryMs)),
       toolCommands_(backend_, profile_, start_.programFolder, toolCommandsView()),
       views_(backend_, viewsView()),
       menu_(backend_, menuView()),
@@ -105,7 +106,8 @@ void CMainFrame::OnCreateClient() {
                                         {},
                                         {},
                                         [this](FolderNode* folder) { return folderCommands_.folderOptions(folder); },
-                                        [this] { return nodeDialogHost(); }});
+                                        [this] { return nodeDialogHost(); },
+                                        [this] { saver_.save(); }});
 
   middle_->addView(0, flowView_);
   // The window's checks report an icon the diagram cannot read.
@@ -363,7 +365,7 @@ void CMainFrame::refreshFlowView() {
 void CMainFrame::saveSettingsUnderLock() {
   debugLog("G_SAVESETTINGS");
   flowView_->storePositions();
-  backend_.saveSettingsUnderLock();
+  saver_.saveUnderLock();
 }
 
 void CMainFrame::freeTransferWorkers() {

@@ -150,6 +150,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void setConnectionState(int state, bool timeout);
 
   bool connected() const { return lifecycle_.connected(); }
+  // A save of the window is under way or waiting.
+  bool saving() const { return saver_.busy(); }
   bool closing() const { return lifecycle_.closing(); }
   bool stopPending() const { return lifecycle_.stopPending(); }
   CStateStatusBar& stateStatusBar() const { return *statusBar_; }
@@ -299,6 +301,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   int counterTimerId_ = 0;
   QTimer* autoSwitchTimer_ = nullptr;
   std::unique_ptr<ErrorListWindow> errorList_;
+  // Every save the window makes; before the commands that save.
+  SettingsSaver saver_;
   FlowCommands flowCommands_;
   ErrorListCheck errorListCheck_;
   OptionsCommands optionsCommands_;

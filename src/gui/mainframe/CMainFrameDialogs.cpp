@@ -20,7 +20,7 @@ namespace gui {
 void CMainFrame::openAutoLayoutOptions() {
   if (RootSettings* settings = backend_.rootSettings()) {
     dialogs::CAutoLayoutDlg dialog(*settings);
-    runFrameDialog(dialog);
+    if (runFrameDialog(dialog) == dialogs::IDOK) saver_.save();
   }
 }
 
@@ -52,7 +52,8 @@ ViewCommands::View CMainFrame::viewCommandsView() {
           [this](const QString& path, FlowPictureFormat format, FlowPictureWrites::Finished written) {
             flowView_->writePicture(path, format, std::move(written));
           },
-          [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); }};
+          [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); },
+          [this] { saver_.save(); }};
 }
 
 }  // namespace gui

@@ -57,7 +57,7 @@ void CMainFrame::fillFolderHooks(dialogs::FolderDialogHooks& hooks) {
     if (std::optional<dialogs::ActionSheetHost> host = nodeDialogHost()) dialogs::describeElement(folder, *host);
   };
   folderMail_.fill(hooks);
-  hooks.saveSettings = [this] { backend_.saveSettings(); };
+  hooks.saveSettings = [this] { saver_.save(); };
   hooks.processingRuns = [this] { return backend_.schedulerRunning(); };
   hooks.diagramShown = views_.diagramShown();
 }

@@ -36,7 +36,7 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   FlowModel* model = backend_.flowModel();
   SettingsFile* file = backend_.settingsFile();
   if (!model || !file) return std::nullopt;
-  dialogs::ActionSheetHost host{*model, file->metaFields(), file->settings(), *dialogRunner_, *prompts_, this};
+  dialogs::ActionSheetHost host{*model, file->metaFields(), file->draft(), *dialogRunner_, *prompts_, this};
   host.simpleMode = backend_.simpleMode();
   host.processingOn = backend_.schedulerRunning();
   host.chooseFolder = [this](FolderNode* current, int mode) { return chooseFolder(current, mode, true); };
@@ -52,7 +52,7 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   };
   host.saveSettings = [this] {
     flowView_->storePositions();
-    backend_.saveSettings();
+    saver_.save();
   };
   host.sendSms = [this](const QStringList& recipients, const QString& text, const std::stop_token& cancel) {
     backend_.sendTestSms(recipients, text, cancel);

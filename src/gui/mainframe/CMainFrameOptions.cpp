@@ -37,7 +37,8 @@ OptionsCommands::View CMainFrame::optionsView() {
           [this](const QString& text) { setStatusText(text); },
           [this] { channel_->post(platform::GuiMessage::firstRunImport, nullptr); }, [this] { return lifecycle_.closing(); },
           // Queued: the dialog's own events end first.
-          [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); }};
+          [this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); },
+          [this] { saver_.save(); }};
 }
 
 }  // namespace gui

@@ -37,16 +37,16 @@ controls::CPngImageList templateIcons(const DiagramImages& table) {
 
 // Runs `run` with the dialogs' context: the model, the window's runner and
 // prompts, and a save that takes the places of the boxes along.
-int withTemplateContext(FrameBackend& backend, CFlowView& view, dialogs::DialogRunner& runner, dialogs::Prompts& prompts,
+int withTemplateContext(FrameBackend& backend, SettingsSaver& saver, CFlowView& view, dialogs::DialogRunner& runner, dialogs::Prompts& prompts,
                         QWidget* parent, const std::function<int(dialogs::TemplateDialogContext&)>& run) {
   FlowModel* model = view.model();
   const RootSettings* settings = backend.rootSettings();
   if (!model || !settings) return dialogs::IDCANCEL;
   dialogs::RunnerSubDialogs sub(runner, prompts, parent);
   const controls::CPngImageList icons = templateIcons(view.images());
-  dialogs::TemplateDialogContext context{*model, sub, settings->simplemode, [&backend, &view] {
+  dialogs::TemplateDialogContext context{*model, sub, settings->simplemode, [&saver, &view] {
                                            view.storePositions();
-                                           backend.saveSettings();
+                                           saver.save();
                                          }, {}, &icons};
   return run(context);
 }
@@ -56,7 +56,7 @@ bool CMainFrame::selectFilenameTemplate(FolderNode& folder, templateType* node) 
   const auto place = [this](FolderNode& at, filenameTemplateType& definition) {
     return flowView_->addFilenameTemplate(at, definition);
   };
-  return withTemplateContext(backend_, *flowView_, *dialogRunner_, *prompts_, this,
+  return withTemplateContext(backend_, saver_, *flowView_, *dialogRunner_, *prompts_, this,
                              [&](dialogs::TemplateDialogContext& context) {
                                dialogs::CSelectTemplateDlg dialog(context, folder, node, place);
                                return runFrameDialog(dialog);
@@ -64,7 +64,7 @@ bool CMainFrame::selectFilenameTemplate(FolderNode& folder, templateType* node) 
 }
 
 bool CMainFrame::orderFilenameTemplates(FolderNode& folder) {
-  return withTemplateContext(backend_, *flowView_, *dialogRunner_, *prompts_, this,
+  return withTemplateContext(backend_, saver_, *flowView_, *dialogRunner_, *prompts_, this,
                              [&](dialogs::TemplateDialogContext& context) {
                                dialogs::CTemplateOrderDlg dialog(context, folder);
                                return runFrameDialog(dialog);

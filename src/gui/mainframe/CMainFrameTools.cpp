@@ -78,7 +78,8 @@ ToolCommands::View CMainFrame::toolCommandsView() {
                                                [this](dialogs::CToolTipDlg& list) { runFrameDialog(list); },
                                                &treeImages});
             runFrameDialog(dialog);
-          }};
+          },
+          [this] { saver_.save(); }};
 }
 
 }  // namespace gui

@@ -81,10 +81,7 @@ bool FlowCommands::importFlowFile(const QString& path, bool makeCurrent) {
   if (!settings) return false;
   FlowImportOptions options;
   options.makeCurrent = makeCurrent;
-  {
-    std::lock_guard lock(settings->settingsLock());
-    options.importFolder = settings->settings().importfolder;
-  }
+  options.importFolder = settings->draft().importfolder;
   options.automatic = false;
   // The operator sees every folder row and confirms the pairing.
   options.joinSourceFolders = true;

@@ -56,10 +56,23 @@ class FrameBackend {
   virtual void requestStop() = 0;
   // Waits for what is left of the scheduler's stop time-out.
   virtual void completeStop() = 0;
-  // The settings and data files; false when saving failed.
+  // The settings last committed and the data files; false when saving
+  // failed. Any thread (the window's saves run on SettingsSaver's worker).
   virtual bool saveSettings() = 0;
-  // Code 19: saved under the active-files lock.
+  // Code 19: saved under the active-files lock. Any thread.
   virtual void saveSettingsUnderLock() = 0;
+  // A save of the window in two halves. On the GUI thread: the window's
+  // edits are committed and what only that thread may walk (the model, its
+  // numbering) is taken. The job returned writes it, with the locks and the
+  // disc, on any thread; `underLock`: code 19's save.
+  virtual std::function<bool()> prepareSave(bool underLock) {
+    commitSettings();
+    return [this, underLock] {
+      if (!underLock) return saveSettings();
+      saveSettingsUnderLock();
+      return true;
+    };
+  }
   virtual void freeTransferWorkers() = 0;
   // Code 6: the configuration check again.
   virtual void checkConfiguration() = 0;
@@ -129,6 +142,8 @@ class FrameBackend {
   // --- the flow view and the trees (GUI thread, processing stopped for edits) ---
   // The loaded flow model and its program-wide settings; null before loading.
   virtual FlowModel* flowModel() { return nullptr; }
+  // The root settings are the window's draft: the GUI thread edits it, and
+  // nothing reaches the engine or the file before commitSettings.
   virtual RootSettings* rootSettings() { return nullptr; }
   // The settings file (flow export and import); null before loading.
   virtual SettingsFile* settingsFile() { return nullptr; }
@@ -150,7 +165,10 @@ class FrameBackend {
   virtual QuorvaneConnectReport connectQuorvane(const std::stop_token& /*cancel*/) { return {}; }
   // The Quorvane client follows the account, proxy and time-outs now in the settings.
   virtual void refreshQuorvaneEndpoint() {}
-  // The running engine takes what the Options changed in the settings.
+  // The window's edits of the root settings (its draft, rootSettings) are
+  // published whole: the engine and the save read only what was committed.
+  virtual void commitSettings() {}
+  // The edits are committed and the running engine takes them.
   virtual void applySettings() {}
   // Sends one SMS with `text` to each recipient now, through the SMS gateway
   // of the Quorvane account (on a wait window's worker: `cancel` aborts the

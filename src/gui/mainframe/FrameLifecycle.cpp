@@ -7,10 +7,9 @@
 
 namespace gui {
 
-FrameLifecycle::FrameLifecycle(FrameBackend& backend, View view, bool autoConnect,
+FrameLifecycle::FrameLifecycle(FrameBackend& backend, SettingsSaver& saver, View view, bool autoConnect,
                                std::chrono::milliseconds saveRetry)
-    : backend_(backend), view_(std::move(view)), connected_(autoConnect),
-      saver_({{}, [this](bool saved) { saveReported(saved); }}) {
+    : backend_(backend), view_(std::move(view)), connected_(autoConnect), saver_(saver) {
   retry_.setSingleShot(true);
   retry_.setTimerType(Qt::PreciseTimer);
   retry_.setInterval(saveRetry);
@@ -125,7 +124,7 @@ bool FrameLifecycle::saveForClose() {
 }
 
 void FrameLifecycle::startSave() {
-  saver_.start([this](const dialogs::DialogWork&) { return backend_.saveSettings(); });
+  saver_.save([this](bool saved) { saveReported(saved); });
 }
 
 void FrameLifecycle::saveReported(bool saved) {

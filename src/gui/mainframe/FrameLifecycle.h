@@ -9,8 +9,8 @@
 // splash, and draws. GUI thread only.
 #pragma once
 
-#include "dialogs/DialogWorker.h"
 #include "gui/mainframe/MainFrameProfile.h"
+#include "gui/mainframe/SettingsSaver.h"
 
 #include <QString>
 #include <QTimer>
@@ -63,7 +63,8 @@ class FrameLifecycle {
 
   // `autoConnect`: processing starts once loading is done. `saveRetry`: the
   // pause before the closing save is tried again.
-  FrameLifecycle(FrameBackend& backend, View view, bool autoConnect,
+  // `saver`: the window's, which the closing save goes through after the saves before it.
+  FrameLifecycle(FrameBackend& backend, SettingsSaver& saver, View view, bool autoConnect,
                  std::chrono::milliseconds saveRetry = std::chrono::seconds(2));
 
   // The start asked for at start-up, unless a close came first.
@@ -120,7 +121,7 @@ class FrameLifecycle {
   bool retried_ = false;  // the save under way is the second
   bool saved_ = false;    // the close goes through
   QTimer retry_;
-  dialogs::DialogWorker<bool> saver_;  // last: joined before the rest goes
+  SettingsSaver& saver_;
 };
 
 }  // namespace gui

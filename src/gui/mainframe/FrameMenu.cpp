@@ -5,7 +5,9 @@
 #include "gui/mainframe/FrameBackend.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
+#include "model/settings/MonitoredProcesses.h"
 #include "model/settings/RootSettings.h"
+#include "model/settings/SettingsFile.h"
 
 #include <algorithm>
 
@@ -37,7 +39,9 @@ MainMenuState FrameMenu::state() const {
     state.showTemplatesWhenStarted = settings->flowshowtemplates;
     state.showItemDescriptions = settings->showitemdescription;
     state.simpleMode = settings->simplemode;
+    state.processWatchdogEnabled = monitoredProcessesStruct::of(settings->kept).enabled;
   }
+  if (SettingsFile* file = backend_.settingsFile()) state.dialogMonitorEnabled = file->monitorDialogs().enable;
   if (model) {
     state.flowCount = int(model->flows().size());
     state.currentFlowIndex = flowIndex(*model, flow);

@@ -114,12 +114,18 @@ MainMenuItemState mainMenuItemState(const MainMenuItem& item, const MainMenuStat
     return shown;
   }
   switch (item.id) {
+    case mainMonitorProcesses:
+      shown.enabled = stopped;
+      shown.checked = state.processWatchdogEnabled;
+      break;
+    case mainMonitorDialogs:
+      shown.enabled = stopped;
+      shown.checked = state.dialogMonitorEnabled;
+      break;
     case mainOptions:
     case mainInstall:
     case mainImportFlow:
     case mainExportFlow:
-    case mainMonitorProcesses:
-    case mainMonitorDialogs:
     case mainActivateFiles:
     case mainCheckErrors:
     case mainClear:

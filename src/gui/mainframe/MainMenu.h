@@ -114,6 +114,9 @@ struct MainMenuState {
   bool currentFlowStopped = false;
   bool autoSwitch = false;
   bool simpleMode = false;
+  // The Tools popup's watchers: the dialog monitor, the process watchdog.
+  bool dialogMonitorEnabled = false;
+  bool processWatchdogEnabled = false;
 };
 
 struct MainMenuItemState {

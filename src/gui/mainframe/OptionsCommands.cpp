@@ -23,7 +23,7 @@ void OptionsCommands::openOptions() {
   if (!locale.isEmpty() && !std::setlocale(LC_TIME, locale.toLocal8Bit().constData())) {
     view_.status(QStringLiteral("Unknown locale %1").arg(locale));
   }
-  if (result == dialogs::IDOK) backend_.saveSettings();
+  if (result == dialogs::IDOK) view_.save();
 }
 
 bool OptionsCommands::install() {
@@ -35,7 +35,7 @@ bool OptionsCommands::install() {
     if (!view_.closing() && view_.exitProgram) view_.exitProgram();
     return false;
   }
-  backend_.saveSettings();
+  view_.save();
   if (samplesWanted) view_.importSamples();
   return true;
 }

@@ -57,6 +57,8 @@ class OptionsCommands {
     std::function<bool()> closing;
     // Closes the window, and so ends the program.
     std::function<void()> exitProgram;
+    // The settings are saved (on the window's saver).
+    std::function<void()> save;
   };
 
   OptionsCommands(FrameBackend& backend, dialogs::Prompts& prompts, View view);

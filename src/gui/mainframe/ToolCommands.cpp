@@ -26,7 +26,11 @@ ToolCommands::ToolCommands(FrameBackend& backend, const platform::IniProfile& pr
 
 void ToolCommands::monitorProcesses() {
   RootSettings* settings = backend_.rootSettings();
-  if (settings && !backend_.schedulerRunning()) view_.monitorProcesses(*settings);
+  if (!settings || backend_.schedulerRunning()) return;
+  // The dialog stores its list on OK only.
+  const std::vector<RootSettings::Kept> before = settings->kept;
+  view_.monitorProcesses(*settings);
+  if (settings->kept != before) view_.save();
 }
 
 void ToolCommands::monitorDialogs() {
@@ -34,6 +38,7 @@ void ToolCommands::monitorDialogs() {
   if (!file || backend_.schedulerRunning()) return;
   if (const std::optional<monitorDialogsType> chosen = view_.monitorDialogs(file->monitorDialogs())) {
     file->setMonitorDialogs(*chosen);
+    view_.save();
   }
 }
 

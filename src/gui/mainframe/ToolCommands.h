@@ -33,6 +33,8 @@ class ToolCommands {
     std::function<std::optional<monitorDialogsType>(const monitorDialogsType&)> monitorDialogs;
     // The activation of files in the model's folders.
     std::function<void(FlowModel&)> activateFiles;
+    // The settings are saved (on the window's saver).
+    std::function<void()> save;
   };
 
   ToolCommands(FrameBackend& backend, const platform::IniProfile& profile, QString programFolder, View view);

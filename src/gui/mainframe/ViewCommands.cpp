@@ -37,8 +37,10 @@ void ViewCommands::toggleSetting(int id) {
     default:
       // Descriptions show at the next hover: nothing to redraw.
       settings->showitemdescription = !settings->showitemdescription;
+      view_.save();
       return;
   }
+  view_.save();
   view_.redraw(Redraw::boxes);
 }
 
@@ -46,6 +48,7 @@ void ViewCommands::setSimpleMode(bool on) {
   RootSettings* settings = backend_.rootSettings();
   if (!settings) return;
   settings->simplemode = on;
+  view_.save();
   view_.showMode(on);
 }
 
@@ -57,7 +60,9 @@ void ViewCommands::lockGui() {
   view_.runLockDialog(*settings);
   // The diagram takes edits again, or refuses them, at once; a cancelled
   // dialog changes nothing (a rebuild would place unplaced boxes).
-  if (settings->guilocked != wasLocked) view_.redraw(Redraw::boxes);
+  if (settings->guilocked == wasLocked) return;
+  view_.save();
+  view_.redraw(Redraw::boxes);
 }
 
 // A save on another thread reads a flow's attributes under the settings lock.
@@ -69,8 +74,11 @@ std::unique_lock<std::mutex> ViewCommands::settingsLock() {
 void ViewCommands::setLink(FlowGroup& flow) {
   const std::optional<QString> typed = view_.askLink(flow.link);
   if (!typed) return;
-  const std::unique_lock lock = settingsLock();
-  flow.link = dialogs::storedLink(*typed);
+  {
+    const std::unique_lock lock = settingsLock();
+    flow.link = dialogs::storedLink(*typed);
+  }
+  view_.save();
 }
 
 void ViewCommands::gotoLink(const FlowGroup& flow) {
@@ -89,6 +97,7 @@ void ViewCommands::insertBackground(FlowGroup& flow) {
     flow.background = chosen->picture;
     flow.stretchbackground = chosen->stretch;
   }
+  view_.save();
   view_.redraw(Redraw::flow);
 }
 

@@ -53,6 +53,8 @@ class ViewCommands {
         writePicture;
     // A message box with what went wrong after the command had returned.
     std::function<void(const QString& text)> failed;
+    // A change the operator completed is saved (on the window's saver).
+    std::function<void()> save;
   };
 
   ViewCommands(FrameBackend& backend, dialogs::Prompts& prompts, View view);

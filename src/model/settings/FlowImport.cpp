@@ -275,10 +275,7 @@ FlowImport::FlowImport(SettingsFile& target, const QByteArray& bytes, FlowImport
   scratchFile_ =
       std::make_unique<SettingsFile>(*scratch_, *scratchFields_, target_.dataFileWriter(), QString(), QString());
   scratchFile_->hooks().readAction = target_.hooks().readAction;
-  {
-    std::lock_guard lock(scratchFile_->settingsLock());
-    scratchFile_->settings().importfolder = options_.importFolder;
-  }
+  scratchFile_->draft().importfolder = options_.importFolder;
   flow_ = std::make_unique<FlowGroup>();
   flowNode_ = flow_.get();
   scratch_->importFlow = flow_.get();

@@ -157,8 +157,17 @@ class SettingsFile {
   // The metadata field list the settings' custom fields go into.
   MetaFieldList& metaFields() { return fields_; }
 
-  // The root settings. Copy them out under settingsLock() from other threads.
-  RootSettings& settings() { return settings_; }
+  // The root settings are a published value. The draft is the one copy that
+  // changes: the reader fills it and the window's sheets edit it, on one
+  // thread (the loader's, then the window's); commitSettings publishes it
+  // whole. Every other thread (the engine, the save) reads the published
+  // snapshot, which never changes once published.
+  RootSettings& draft() { return draft_; }
+  const RootSettings& draft() const { return draft_; }
+  void commitSettings();
+  // The settings last committed; never null.
+  std::shared_ptr<const RootSettings> snapshot() const;
+  // Held while a flow's own attributes change: the save reads them under it.
   std::mutex& settingsLock() { return settingsMutex_; }
 
   // --- writing ---
@@ -175,8 +184,10 @@ class SettingsFile {
   // Writes Vandrel.XML when its text changed and processing is stopped
   // (with the rotation of VandrelOLD.XML and the backup copies), files.xml
   // when changed, and the data files of the hooks. False only when writing
-  // Vandrel.XML failed.
-  bool saveSettings(bool crashSave = false);
+  // Vandrel.XML failed. `document`: the text of Vandrel.XML that the model's
+  // own thread built (documentBytes renumbers the model); a null array
+  // leaves Vandrel.XML alone; none: built here.
+  bool saveSettings(bool crashSave = false, const QByteArray* document = nullptr);
   const QString& lastSettingsDigest() const { return settingsDigest_; }
 
   // --- reading ---
@@ -223,8 +234,9 @@ class SettingsFile {
   QString profilePath_;
   SettingsHooks hooks_;
 
-  std::mutex settingsMutex_;
-  RootSettings settings_;
+  mutable std::mutex settingsMutex_;
+  RootSettings draft_;
+  std::shared_ptr<const RootSettings> published_;  // guarded by settingsMutex_
   // The dialog monitor's element as read, written back as it was while the
   // settings read from it are unchanged; guarded by settingsMutex_.
   KeptElement monitorDialogsAsRead_;

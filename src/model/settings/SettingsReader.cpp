@@ -249,10 +249,8 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
   switch (code) {
     case elementVandrel: {
       RecordingAttributes recording(element);
-      {
-        std::lock_guard lock(settingsMutex_);
-        settings_.readXML(recording, element);
-      }
+      draft_.readXML(recording, element);
+      commitSettings();
       const auto gridsize = attributes.attribute(QStringLiteral("gridsize"));
       positionOffset_ = gridsize ? int((32 - leadingDecimal(*gridsize)) / 2) : 16;
       readChildren(parent, element, links);
@@ -300,8 +298,8 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
       return code;
     case elementDrive: {
       if (attributes.attribute(QStringLiteral("remotetempfolder"))) {
-        std::lock_guard lock(settingsMutex_);
-        settings_.tempfolder = attributes.attribute(QStringLiteral("tempfolder")).value_or(QString());
+        draft_.tempfolder = attributes.attribute(QStringLiteral("tempfolder")).value_or(QString());
+        commitSettings();
       }
       if (hooks_.driveTempFolder) {
         const QString current = attributes.attribute(QStringLiteral("currenttempfolder")).value_or(QString());
@@ -322,9 +320,8 @@ int SettingsFile::readSettingsXML(FlowNode* parent, const _xmlNode* element, Rea
     }
     case elementFlowFile: {
       if (attributes.attribute(QStringLiteral("basepath")) == QStringLiteral("1")) {
-        std::lock_guard lock(settingsMutex_);
-        if (settings_.importfolder.isEmpty()) return settingsReadNoImportFolder;
-        if (model_.importFlow) model_.importFlow->basepath = settings_.importfolder;
+        if (draft_.importfolder.isEmpty()) return settingsReadNoImportFolder;
+        if (model_.importFlow) model_.importFlow->basepath = draft_.importfolder;
       }
       const auto gridsize = attributes.attribute(QStringLiteral("gridsize"));
       positionOffset_ = gridsize ? int((32 - leadingDecimal(*gridsize)) / 2) : 16;
@@ -392,10 +389,7 @@ FlowNode* SettingsFile::readFolder(FlowNode* parent, const _xmlNode* element, Re
     context.decodePassword = decodePassword;
     context.offsetX = model_.importOffsetX + positionOffset_;
     context.offsetY = model_.importOffsetY + positionOffset_;
-    if (model_.importFlow) {
-      std::lock_guard lock(settingsMutex_);
-      context.importFolder = settings_.importfolder;
-    }
+    if (model_.importFlow) context.importFolder = draft_.importfolder;
     FolderReadIds ids = readFolderXml(*made, attributes, context);
     folder = &model_.appendFolder(std::move(made));
     if (ids.id != model_.folderPosition(*folder)) {
@@ -477,10 +471,7 @@ FlowNode* SettingsFile::readTemplate(FlowNode* parent, const _xmlNode* element) 
   node->filenameTemplate = definition;
   node->readPosition(attributes, {}, model_.importOffsetX + positionOffset_, model_.importOffsetY + positionOffset_);
   if (auto failfolder = get("failfolder")) {
-    if (failfolder->startsWith(QStringLiteral("?basepath?"))) {
-      std::lock_guard lock(settingsMutex_);
-      *failfolder = settings_.importfolder + failfolder->mid(10);
-    }
+    if (failfolder->startsWith(QStringLiteral("?basepath?"))) *failfolder = draft_.importfolder + failfolder->mid(10);
     node->failfolder = failFolderWithSeparator(*failfolder);
     failFolders_.push_back(node->failfolder);
   }

@@ -65,17 +65,32 @@ SettingsFile::SettingsFile(FlowModel& model, MetaFieldList& fields, CSave& write
       writer_(writer),
       programFolder_(std::move(programFolder)),
       dbFolder_(std::move(dbFolder)),
-      profilePath_(std::move(profilePath)) {}
+      profilePath_(std::move(profilePath)),
+      published_(std::make_shared<const RootSettings>()) {}
 
 SettingsFile::~SettingsFile() = default;
+
+void SettingsFile::commitSettings() {
+  auto next = std::make_shared<const RootSettings>(draft_);
+  {
+    std::lock_guard lock(settingsMutex_);
+    published_.swap(next);
+  }
+  // The snapshot replaced goes with `next`, after the lock is let go.
+}
+
+std::shared_ptr<const RootSettings> SettingsFile::snapshot() const {
+  std::lock_guard lock(settingsMutex_);
+  return published_;
+}
 
 void SettingsFile::configure(const QString& programFolder, const QString& dbFolder, const QString& profilePath,
                              const QString& workFolder, const QString& tempFolder) {
   programFolder_ = programFolder;
   dbFolder_ = dbFolder;
   profilePath_ = profilePath;
-  std::lock_guard lock(settingsMutex_);
-  settings_ = RootSettings(workFolder, tempFolder);
+  draft_ = RootSettings(workFolder, tempFolder);
+  commitSettings();
 }
 
 bool SettingsFile::writeSettingsFile(const QByteArray& bytes) {
@@ -113,11 +128,7 @@ bool SettingsFile::writeSettingsFile(const QByteArray& bytes) {
   }
   debugLog("openfile2 in savesettings %lu %s", static_cast<unsigned long>(platform::tickCount()), written);
   if (backupActive_) {
-    QString backupFolder;
-    {
-      std::lock_guard lock(settingsMutex_);
-      backupFolder = settings_.backupfolder;
-    }
+    const QString backupFolder = snapshot()->backupfolder;
     if (const auto reason = writeWhole(inFolder(backupFolder, QStringLiteral("Vandrel.XML")), bytes)) {
       writelog("Could not write backup of Vandrel.xml to backupfolder error (%lu) : %s",
                static_cast<unsigned long>(reason->errorNumber), reason->reason);
@@ -151,19 +162,14 @@ void SettingsFile::saveFilesInWork() {
   }
 }
 
-bool SettingsFile::saveSettings(bool crashSave) {
+bool SettingsFile::saveSettings(bool crashSave, const QByteArray* document) {
   if (!savingAllowed_) return true;
   debugLog("savesettings start");
-  bool enablebackup = false;
-  bool backupwaitfiles = false;
-  QString backupFolder;
-  {
-    std::lock_guard lock(settingsMutex_);
-    enablebackup = settings_.enablebackup;
-    backupwaitfiles = settings_.backupwaitfiles;
-    backupFolder = settings_.backupfolder;
-  }
-  backupActive_ = enablebackup && !backupFolder.isEmpty() && QDir(backupFolder).exists();
+  const std::shared_ptr<const RootSettings> settings = snapshot();
+  const bool enablebackup = settings->enablebackup;
+  const bool backupwaitfiles = settings->backupwaitfiles;
+  const QString backupFolder = settings->backupfolder;
+  const bool backupActive = enablebackup && !backupFolder.isEmpty() && QDir(backupFolder).exists();
   if (hooks_.writeProfileValues) hooks_.writeProfileValues();
 
   // The active-files lock before the writer's (files.xml takes it inside):
@@ -181,12 +187,15 @@ bool SettingsFile::saveSettings(bool crashSave) {
   bool result = true;
   {
     std::lock_guard saveLock(writer_.mutex());
+    // Two saves may run at once (the window's saver, the scheduler's): the
+    // save state is theirs under the writer's lock.
+    backupActive_ = backupActive;
     for (const SettingsHooks::DataFile& dataFile : hooks_.dataFiles) {
       if (dataFile.save && !dataFile.save(crashSave)) debugLog("savesettings: %s not saved", dataFile.name);
     }
     const bool running = hooks_.processingRunning && hooks_.processingRunning();
-    if (!crashSave && !running) {
-      const QByteArray bytes = documentBytes();
+    if (!crashSave && !running && !(document && document->isNull())) {
+      const QByteArray bytes = document ? *document : documentBytes();
       if (md5OfBytes(bytes) == settingsDigest_) {
         debugLog("saveSettings not saving Vandrel.xml since it has not changed");
       } else {
@@ -200,7 +209,7 @@ bool SettingsFile::saveSettings(bool crashSave) {
   }
   unlockActiveFiles(activeFiles);
 
-  if (backupActive_) {
+  if (backupActive) {
     QDir backup(backupFolder);
     backup.mkpath(QString::fromUtf8(dbFilesFolderName) + QLatin1Char('/') + QString::fromUtf8(mirrorFilesFolderName));
     if (backupwaitfiles) backup.mkpath(QStringLiteral("files"));

@@ -157,8 +157,8 @@ void SettingsFile::setMonitorDialogs(const monitorDialogsType& settings) {
 void SettingsFile::writeDocument(QString& text) {
   std::scoped_lock lists(model_.foldersLock, model_.filenameTemplatesLock);
   text += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vandrel type=\"vandrel_setup\"");
+  snapshot()->writeXML(text);
   std::unique_lock settingsLock(settingsMutex_);
-  settings_.writeXML(text);
   text += QStringLiteral(">\n");
   if (monitorDialogs_ == monitorDialogsRead_ && monitorDialogsAsRead_.name.isEmpty()) {
     text += QStringLiteral("<monitordialogs/>\n");

@@ -38,7 +38,7 @@ struct Worker {
     environment.launch.startTimeout = std::chrono::milliseconds(20'000);
     environment.launch.callTimeout = std::chrono::milliseconds(20'000);
     inDesign = std::make_shared<CInDesign>(std::move(environment));
-    inDesign->settings.languageIds = QStringLiteral(";en;de;");
+    inDesign->editSettings([](InDesignSettings& settings) { settings.languageIds = QStringLiteral(";en;de;"); });
   }
   QTemporaryDir folder{QDir::tempPath() + QStringLiteral("/vandrel-fuzz-indesign-XXXXXX")};
   std::shared_ptr<CInDesign> inDesign;

@@ -65,7 +65,7 @@ TEST(SettingsFile, HandMadeSettingsLoadAndSaveByteIdentical) {
   if (saved != golden) testsupport::writeFile(testsupport::binaryDir() + QStringLiteral("/settings-roundtrip.XML"), saved);
   EXPECT_EQ(saved, golden);
 
-  const RootSettings& r = s.file.settings();
+  const RootSettings& r = s.file.draft();
   EXPECT_EQ(r.password, QStringLiteral("secret"));
   EXPECT_EQ(r.port, 8080);
   EXPECT_EQ(r.httpTimeOuts.connect, 6u);
@@ -120,7 +120,8 @@ TEST(SettingsFile, UnchangedModelIsNotRewrittenChangedOneRotates) {
   testsupport::writeFile(s.path("Vandrel.ini"), "[Data]\n");
   QDir().mkpath(s.path("backup"));
   ASSERT_TRUE(s.file.loadSettingsFile(s.path("Vandrel.XML")));
-  s.file.settings().backupfolder = s.path("backup");
+  s.file.draft().backupfolder = s.path("backup");
+  s.file.commitSettings();
 
   // Only the backup folder changed: written once, then no more.
   ASSERT_TRUE(s.file.saveSettings());
@@ -144,7 +145,8 @@ TEST(SettingsFile, NothingIsWrittenWhileProcessingRuns) {
   s.file.hooks().processingRunning = [&] { return running; };
   int dataFileSaves = 0;
   s.file.hooks().dataFiles.push_back({QStringLiteral("stat.dat"), [&](bool) { return ++dataFileSaves, true; }});
-  s.file.settings().username = QStringLiteral("changed");
+  s.file.draft().username = QStringLiteral("changed");
+  s.file.commitSettings();
   ASSERT_TRUE(s.file.saveSettings());
   EXPECT_FALSE(QFileInfo::exists(s.path("Vandrel.XML")));
   EXPECT_EQ(dataFileSaves, 1);
@@ -194,8 +196,9 @@ TEST(SettingsFile, TheSaveWritesItsFilesInOrderAndTheClosingSaveMarksTheListsCha
 TEST(SettingsFile, ABackupCopyThatCannotBeWrittenLogsTheSystemError) {
   Settings s;
   QDir().mkpath(s.path("backup/Vandrel.XML"));  // a folder where the copy should go
-  s.file.settings().backupfolder = s.path("backup");
-  s.file.settings().enablebackup = true;
+  s.file.draft().backupfolder = s.path("backup");
+  s.file.draft().enablebackup = true;
+  s.file.commitSettings();
   ASSERT_TRUE(s.file.saveSettings());
   const QByteArray userLog = testsupport::readFile(s.path("Vandrel.log"));
   EXPECT_TRUE(userLog.contains("Could not write backup of Vandrel.xml to backupfolder error (")) << userLog.toStdString();
@@ -285,15 +288,16 @@ TEST(SettingsFile, ValueLookingLikeAnAttributeStaysOneValue) {
   node->filenameTemplate = &s.model.appendFilenameTemplate(std::move(definition));
   addFlowNode(folder, std::move(node));
   folder.settings.description = QStringLiteral("say\" x=\"1\" & <b>");
-  s.file.settings().username = QStringLiteral("a\" hostname=\"evil");
+  s.file.draft().username = QStringLiteral("a\" hostname=\"evil");
+  s.file.commitSettings();
   const QByteArray bytes = s.file.documentBytes();
 
   Settings reread;
   ASSERT_EQ(reread.file.loadXMLData(bytes), settingsReadSettings);
   ASSERT_EQ(reread.model.folders().size(), 1u);
   EXPECT_EQ(reread.model.folders()[0]->settings.description, folder.settings.description);
-  EXPECT_EQ(reread.file.settings().username, QStringLiteral("a\" hostname=\"evil"));
-  EXPECT_TRUE(reread.file.settings().hostname.isEmpty());
+  EXPECT_EQ(reread.file.draft().username, QStringLiteral("a\" hostname=\"evil"));
+  EXPECT_TRUE(reread.file.draft().hostname.isEmpty());
   EXPECT_TRUE(reread.model.folders()[0]->keptAttributes.empty());
 }
 
@@ -317,7 +321,7 @@ TEST(SettingsFile, DamagedTextsLoadAfterTheirRepairs) {
     Settings s;
     EXPECT_EQ(s.file.loadXMLData(c.bytes), settingsReadSettings) << c.name;
     if (c.bytes == ansi) {
-      EXPECT_EQ(s.file.settings().username, QStringLiteral("J\u00F8rgen"));
+      EXPECT_EQ(s.file.draft().username, QStringLiteral("J\u00F8rgen"));
     } else {
       EXPECT_EQ(s.model.folders().size(), 3u) << c.name;
     }
@@ -347,7 +351,8 @@ TEST(SettingsFile, UnreadableFileAndBackupEndWithoutSaving) {
   testsupport::writeFile(s.path("Vandrel.XML"), "<vandrel");
   testsupport::writeFile(s.path("VandrelOLD.XML"), "<vandrel");
   EXPECT_FALSE(s.file.loadSettingsFile(s.path("Vandrel.XML")));
-  s.file.settings().username = QStringLiteral("x");
+  s.file.draft().username = QStringLiteral("x");
+  s.file.commitSettings();
   EXPECT_TRUE(s.file.saveSettings());
   EXPECT_EQ(testsupport::readFile(s.path("Vandrel.XML")), "<vandrel");
 }
@@ -359,8 +364,8 @@ TEST(SettingsFile, LegacyPasswordsAreReadAndSavedCipheredOnly) {
                             "\"><folders><folder id=\"1\" name=\"/f/\" ftpfolder=\"/r/\" ftpport=\"21\" ftppassword=\"" +
                             QByteArray("old").toBase64() + "\"/></folders></vandrel>";
   ASSERT_EQ(s.file.loadXMLData(legacy), settingsReadSettings);
-  EXPECT_EQ(s.file.settings().password, QStringLiteral("p\u00E6ss"));
-  EXPECT_EQ(s.file.settings().ftppassword, QStringLiteral("w\u00E6de"));
+  EXPECT_EQ(s.file.draft().password, QStringLiteral("p\u00E6ss"));
+  EXPECT_EQ(s.file.draft().ftppassword, QStringLiteral("w\u00E6de"));
   EXPECT_EQ(s.model.folders()[0]->settings.ftppassword, QStringLiteral("old"));
   const QByteArray saved = s.file.documentBytes();
   for (const char* clear : {" password=", " passwordw=", " ftppassword=", " ftppasswordw=", " alertsmspassword=",
@@ -390,7 +395,7 @@ TEST(SettingsFile, TheAlertMailAccountIsReadAndWrittenWithItsPasswordCiphered) {
   ASSERT_EQ(s.file.loadXMLData("<vandrel alertsmstext=\"t\" emailserver=\"smtp.example.net\" emailpassword=\"clear\" "
                                "emailport=\"587\"></vandrel>"),
             settingsReadSettings);
-  const emailSendStruct& mail = s.file.settings().alertMail;
+  const emailSendStruct& mail = s.file.draft().alertMail;
   EXPECT_EQ(mail.server, QStringLiteral("smtp.example.net"));
   EXPECT_EQ(mail.password, QStringLiteral("clear"));
   EXPECT_EQ(mail.port, 587);
@@ -404,7 +409,7 @@ TEST(SettingsFile, TheAlertMailAccountIsReadAndWrittenWithItsPasswordCiphered) {
   Settings empty;
   ASSERT_EQ(empty.file.loadXMLData("<vandrel></vandrel>"), settingsReadSettings);
   EXPECT_FALSE(empty.file.documentBytes().contains("email"));
-  RootSettings changed = empty.file.settings();
+  RootSettings changed = empty.file.draft();
   changed.alertMail.server = QStringLiteral("mail.example.org");
   changed.alertMail.to = QStringLiteral("ops@example.org");
   QString text;
@@ -434,7 +439,7 @@ TEST(SettingsFile, LayoutValuesTheFileLacksKeepTheirDefaults) {
   for (const Case& c : cases) {
     Settings s;
     ASSERT_EQ(s.file.loadXMLData(QByteArray("<vandrel") + c.attributes + "/>"), settingsReadSettings);
-    const RootSettings& read = s.file.settings();
+    const RootSettings& read = s.file.draft();
     EXPECT_EQ((std::array<int, 4>{read.flowdistance1, read.flowdistance2, read.flowiterations, int(read.flowalgorithm)}),
               c.layout)
         << c.attributes;
@@ -493,7 +498,7 @@ TEST(SettingsFile, TemplatePositionsBeyondAnyNameAreClampedAndCutNothing) {
 TEST(SettingsFile, DocumentTypeDeclarationsAreRefused) {
   Settings s;
   EXPECT_EQ(s.file.loadXMLData("<!DOCTYPE v [<!ENTITY a \"aaaa\">]><vandrel username=\"&a;\"/>"), settingsReadFailed);
-  EXPECT_EQ(s.file.settings().username, QStringLiteral("vandrel"));
+  EXPECT_EQ(s.file.draft().username, QStringLiteral("vandrel"));
 }
 
 TEST(SettingsFile, SavingWhileAnotherThreadReadsTheModel) {
@@ -506,15 +511,12 @@ TEST(SettingsFile, SavingWhileAnotherThreadReadsTheModel) {
       qsizetype length = 0;
       for (const auto& folder : s.model.folders()) length += folder->name.size();
       EXPECT_GT(length, 0);
-      std::lock_guard settingsLock(s.file.settingsLock());
-      EXPECT_FALSE(s.file.settings().hostname.isEmpty());
+      EXPECT_FALSE(s.file.snapshot()->hostname.isEmpty());
     }
   });
   for (int i = 0; i < 20; ++i) {
-    {
-      std::lock_guard lock(s.file.settingsLock());
-      s.file.settings().maxfiles = unsigned(1000 + i);
-    }
+    s.file.draft().maxfiles = unsigned(1000 + i);
+    s.file.commitSettings();
     EXPECT_TRUE(s.file.saveSettings());
   }
   done = true;
@@ -556,8 +558,8 @@ TEST(SettingsFile, PasswordsAreReadWithTheKeyOfAPrivateKeyFile) {
   const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<vandrel type=\"vandrel_setup\" passwordkeyfile=\"" +
                           keyFile.toUtf8() + "\" passwordc2=\"" + stored.toUtf8() + "\">\n</vandrel>\n";
   ASSERT_EQ(s.file.loadXMLData(text), settingsReadSettings);
-  EXPECT_EQ(s.file.settings().password, QStringLiteral("quorvane pw"));
-  EXPECT_EQ(s.file.settings().passwordkeyfile, keyFile);
+  EXPECT_EQ(s.file.draft().password, QStringLiteral("quorvane pw"));
+  EXPECT_EQ(s.file.draft().passwordkeyfile, keyFile);
   const QByteArray saved = s.file.documentBytes();
   EXPECT_TRUE(saved.contains("passwordkeyfile=\"" + keyFile.toUtf8() + "\""));
   EXPECT_FALSE(saved.contains("site key 7"));

@@ -42,16 +42,18 @@ TEST(MonitoredProcesses, AreReadFromTheRootAndWrittenBackUnchangedOrInTheirPlace
   const QByteArray text = s.document(watchdog);
   ASSERT_EQ(s.file.loadXMLData(text), settingsReadSettings);
   EXPECT_EQ(s.file.documentBytes(), text);
-  monitoredProcessesStruct processes = monitoredProcessesStruct::of(s.file.settings().kept);
+  monitoredProcessesStruct processes = monitoredProcessesStruct::of(s.file.draft().kept);
   EXPECT_TRUE(processes.enabled);
   ASSERT_EQ(processes.commandLines.size(), 2);
   EXPECT_EQ(processes.commandLines[0], QStringLiteral("/opt/Server/bin/Render Server -port 9 \"a b\""));
-  processes.writeInto(s.file.settings().kept);
+  processes.writeInto(s.file.draft().kept);
+  s.file.commitSettings();
   EXPECT_EQ(s.file.documentBytes(), text) << "the same settings leave the attributes as read";
 
   processes.enabled = false;
   processes.commandLines.removeFirst();
-  processes.writeInto(s.file.settings().kept);
+  processes.writeInto(s.file.draft().kept);
+  s.file.commitSettings();
   EXPECT_EQ(s.file.documentBytes(),
             s.document(" nummonitorexternalprocesses=\"1\" monitorexternalprocess0=\"C:\\Tools\\Helper.EXE\""));
 }
