@@ -1,5 +1,6 @@
 #include "gui/mainframe/UnconnectedNodes.h"
 
+#include "model/flow/FlowGroup.h"
 #include "model/flow/FlowTree.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/VirtualAction.h"

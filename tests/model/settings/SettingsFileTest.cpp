@@ -381,8 +381,8 @@ TEST(SettingsFile, ClearProxyPasswordsAreReadAndSavedCipheredOnly) {
   ASSERT_EQ(s.file.loadXMLData("<vandrel ftpproxyhost=\"p\" ftpproxypassword=\"ftp s\xC3\xA6" "cret\" "
                                "httpproxyhost=\"h\" httpproxypassword=\"web secret\"></vandrel>"),
             settingsReadSettings);
-  EXPECT_EQ(s.file.settings().ftpProxy.password, QStringLiteral("ftp s\u00E6cret"));
-  EXPECT_EQ(s.file.settings().httpProxy.password, QStringLiteral("web secret"));
+  EXPECT_EQ(s.file.draft().ftpProxy.password, QStringLiteral("ftp s\u00E6cret"));
+  EXPECT_EQ(s.file.draft().httpProxy.password, QStringLiteral("web secret"));
   const QByteArray saved = s.file.documentBytes();
   EXPECT_FALSE(saved.contains("secret")) << saved.toStdString();
   EXPECT_FALSE(saved.contains(" ftpproxypassword=")) << saved.toStdString();
