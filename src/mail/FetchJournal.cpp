@@ -3,6 +3,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "app/cipher/Md5Crc.h"
+#include "io/StagedFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -19,24 +20,9 @@ namespace {
 const QByteArray stagedWord = "staged";
 const QByteArray committingWord = "committing";
 const QByteArray handledWord = "handled";
-// The random part of the safe writer's temporary names: 8 hex digits.
-constexpr qsizetype randomDigits = 8;
 
-QByteArray field(const QString& text) { return QUrl::toPercentEncoding(text); }
-QString text(const QByteArray& field) { return QUrl::fromPercentEncoding(field); }
-
-// The safe writer's temporary files for `target`: ".<name>.<random>.vdtmp".
-void removeTemporaryFiles(const QString& target) {
-  const QFileInfo info(target);
-  const QString prefix = QLatin1Char('.') + info.fileName() + QLatin1Char('.');
-  const QString suffix = QStringLiteral(".vdtmp");
-  const QDir folder(info.path());
-  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (name.size() == prefix.size() + randomDigits + suffix.size() && name.startsWith(prefix) && name.endsWith(suffix)) {
-      QFile::remove(folder.filePath(name));
-    }
-  }
-}
+using io::journalField;
+using io::journalText;
 
 }  // namespace
 
@@ -63,19 +49,19 @@ void FetchJournal::load() {
     if (line.isEmpty()) continue;
     const QList<QByteArray> fields = line.split(' ');
     if (fields.size() < 2) continue;
-    const QString id = text(fields[1]);
+    const QString id = journalText(fields[1]);
     Entry entry;
     if (fields[0] == handledWord && fields.size() == 4) {
       entry.state = State::handled;
-      entry.subject = text(fields[2]);
-      entry.from = text(fields[3]);
+      entry.subject = journalText(fields[2]);
+      entry.from = journalText(fields[3]);
     } else if (fields[0] == stagedWord && fields.size() >= 3) {
       entry.state = State::staged;
-      entry.subfolder = text(fields[2]);
-      for (qsizetype i = 3; i < fields.size(); ++i) entry.targets << text(fields[i]);
+      entry.subfolder = journalText(fields[2]);
+      for (qsizetype i = 3; i < fields.size(); ++i) entry.targets << journalText(fields[i]);
     } else if (fields[0] == committingWord && fields.size() % 2 == 0) {
       entry.state = State::committing;
-      for (qsizetype i = 2; i + 1 < fields.size(); i += 2) entry.moves.emplace_back(text(fields[i]), text(fields[i + 1]));
+      for (qsizetype i = 2; i + 1 < fields.size(); i += 2) entry.moves.emplace_back(journalText(fields[i]), journalText(fields[i + 1]));
     } else {
       debugLog("FetchJournal: line not understood in %s: %s", path_, QString::fromLatin1(line));
       continue;
@@ -88,14 +74,14 @@ void FetchJournal::save() const {
   QByteArray content;
   for (const auto& [id, entry] : entries_) {
     switch (entry.state) {
-      case State::handled: content += handledWord + ' ' + field(id) + ' ' + field(entry.subject) + ' ' + field(entry.from); break;
+      case State::handled: content += handledWord + ' ' + journalField(id) + ' ' + journalField(entry.subject) + ' ' + journalField(entry.from); break;
       case State::staged:
-        content += stagedWord + ' ' + field(id) + ' ' + field(entry.subfolder);
-        for (const QString& target : entry.targets) content += ' ' + field(target);
+        content += stagedWord + ' ' + journalField(id) + ' ' + journalField(entry.subfolder);
+        for (const QString& target : entry.targets) content += ' ' + journalField(target);
         break;
       case State::committing:
-        content += committingWord + ' ' + field(id);
-        for (const auto& [from, to] : entry.moves) content += ' ' + field(from) + ' ' + field(to);
+        content += committingWord + ' ' + journalField(id);
+        for (const auto& [from, to] : entry.moves) content += ' ' + journalField(from) + ' ' + journalField(to);
         break;
     }
     content += '\n';
@@ -106,12 +92,12 @@ void FetchJournal::save() const {
 
 void FetchJournal::recover() {
   // A kill while the journal itself was written.
-  removeTemporaryFiles(path_);
+  io::removeStagedFiles({path_});
   bool changed = false;
   for (auto it = entries_.begin(); it != entries_.end();) {
     Entry& entry = it->second;
     if (entry.state == State::staged) {
-      for (const QString& target : entry.targets) removeTemporaryFiles(target);
+      io::removeStagedFiles(entry.targets);
       if (!entry.subfolder.isEmpty()) QDir().rmdir(entry.subfolder);
       debugLog("FetchJournal: mail %s was not delivered whole; it is fetched again", it->first);
       it = entries_.erase(it);
@@ -119,10 +105,8 @@ void FetchJournal::recover() {
       continue;
     }
     if (entry.state == State::committing) {
-      for (const auto& [from, to] : entry.moves) {
-        if (QFileInfo::exists(from) && std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-          writelog("Could not move %s to %s (%s)", from, to, platform::systemErrorText(errno));
-        }
+      for (const QString& target : io::finishMoves(entry.moves)) {
+        writelog("Could not move a file to %s (%s)", target, platform::systemErrorText(errno));
       }
       debugLog("FetchJournal: the delivery of mail %s is completed", it->first);
       entry = Entry{};

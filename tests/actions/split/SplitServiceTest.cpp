@@ -240,4 +240,50 @@ TEST_F(SplitService, SinglePagesMoveAndEngineOrTargetFailuresStopTheSplitBeforeA
   }
 }
 
+// The service is killed (SIGKILL) while it writes the pages of a split into
+// a hot folder whose flow moves them on, several times, then runs to the
+// end: every page arrives exactly once (a second copy would take a versioned
+// name), nothing stays hidden, and the user log names no file put back.
+TEST_F(SplitService, PagesOfASplitIntoAHotFolderArriveExactlyOnceAcrossHardKills) {
+  const CheckCase split{"Split", itemCodeTemplate, "",
+                        "<action type=\"SplitFile\" destinationfolderid=\"5\" pageseparator=\"-\" "
+                        "replacepagenumber=\"1\" splitter=\"0\" overwrite=\"5\"/>",
+                        {}};
+  const CheckCase pages{"Pages", actiontest::noProjectCode, "",
+                        "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\" overwrite=\"5\"/>", {}};
+  constexpr int pageCount = 150;
+  start({&split, &pages});
+  drop("Split", QStringLiteral("doc_1-%1.pdf").arg(pageCount), makePdf(pageCount));
+  const auto trace = [&] { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("debugLog.txt")))); };
+  // Each kill falls while pages are written: the split of this run has begun.
+  for (int kill = 0; kill < 4; ++kill) {
+    const QString writing = QStringLiteral("splitting page %1\n").arg(10 + 25 * kill);
+    const qsizetype before = trace().count(writing);
+    ASSERT_TRUE(eventually([&] { return trace().count(writing) > before; }, 60'000)) << kill;
+    vandrel_->kill();
+    vandrel_->waitForExit();
+    vandrel_ = std::make_unique<VandrelProcess>(home_.path(), serviceArguments);
+  }
+  QStringList expected;
+  for (int page = 1; page <= pageCount; ++page) expected << QStringLiteral("doc_%1.pdf").arg(page, 4, 10, QLatin1Char('0'));
+  const auto settled = [&] {
+    return filesIn(path(QStringLiteral("out"))).size() >= pageCount && filesIn(path(QStringLiteral("TEMP"))).isEmpty() &&
+           filesIn(path(QStringLiteral("in-Pages"))).isEmpty() && filesIn(path(QStringLiteral("in-Split"))).isEmpty();
+  };
+  ASSERT_TRUE(eventually(settled, 120'000))
+      << filesIn(path(QStringLiteral("out"))).size() << " " << filesIn(path(QStringLiteral("TEMP"))).join(u' ').toStdString()
+      << " " << filesIn(path(QStringLiteral("in-Pages"))).join(u' ').toStdString() << " "
+      << filesIn(path(QStringLiteral("in-Split"))).join(u' ').toStdString() << "\n" << userLog().toStdString();
+  EXPECT_EQ(filesIn(path(QStringLiteral("out"))).join(u' ').toStdString(), expected.join(u' ').toStdString());
+  for (const int page : {1, pageCount / 2, pageCount}) {
+    const QString name = path(QStringLiteral("out/doc_%1.pdf").arg(page, 4, 10, QLatin1Char('0')));
+    EXPECT_EQ(testsupport::pdfPageText(name, 1), QStringLiteral("Page %1").arg(page));
+  }
+  EXPECT_TRUE(filesIn(path(QStringLiteral("fail"))).isEmpty());
+  const QStringList hidden = testsupport::hiddenTemporaryFilesBelow(home_.path());
+  EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
+  // One summary line per start, the names in the trace.
+  EXPECT_FALSE(userLog().contains(QStringLiteral("put back as"))) << userLog().toStdString();
+}
+
 }  // namespace

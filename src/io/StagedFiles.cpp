@@ -1,0 +1,99 @@
+#include "io/StagedFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace io {
+
+namespace {
+
+// The random part of the safe writer's hidden names: 8 hex digits.
+constexpr qsizetype randomDigits = 8;
+
+}  // namespace
+
+bool StagedFiles::stage(const QString& target, QByteArrayView bytes) {
+  auto file = std::make_unique<AsideFile>(target, deliveryMode());
+  if (!file->valid() || !file->write(bytes) || !file->sync() || !file->close()) return false;
+  files_.push_back(std::move(file));
+  return true;
+}
+
+QString StagedFiles::reserve(const QString& target) {
+  auto file = std::make_unique<AsideFile>(target, deliveryMode());
+  if (!file->valid() || !file->close()) return {};
+  files_.push_back(std::move(file));
+  return files_.back()->path();
+}
+
+std::vector<StagedMove> StagedFiles::moves() const {
+  std::vector<StagedMove> moves;
+  for (const auto& file : files_) moves.emplace_back(file->path(), file->target());
+  return moves;
+}
+
+QStringList StagedFiles::commit() {
+  QStringList failed;
+  for (const auto& file : files_) {
+    if (!file->commit(true)) failed << file->target();
+  }
+  return failed;
+}
+
+namespace {
+
+// The name a hidden file of the safe writer stands for: ".<name>.<8 hex>.vdtmp"
+// gives <name>, and so on down (a writer's own hidden file beside a staged
+// one); empty for any other name.
+QString stagedFor(QString name) {
+  static const QString suffix = QStringLiteral(".vdtmp");
+  bool peeled = false;
+  while (name.startsWith(QLatin1Char('.')) && name.endsWith(suffix) && name.size() > 2 + randomDigits + suffix.size()) {
+    const qsizetype dot = name.size() - suffix.size() - randomDigits - 1;
+    bool hex = false;
+    name.mid(dot + 1, randomDigits).toUInt(&hex, 16);
+    if (name.at(dot) != QLatin1Char('.') || !hex) break;
+    name = name.mid(1, dot - 1);
+    peeled = true;
+  }
+  return peeled ? name : QString();
+}
+
+}  // namespace
+
+void removeStagedFiles(const QStringList& targets) {
+  // Each folder is listed once, however many targets it has.
+  std::map<QString, std::set<QString>> namesByFolder;
+  for (const QString& target : targets) {
+    const QFileInfo info(target);
+    namesByFolder[info.path()].insert(info.fileName());
+  }
+  for (const auto& [path, names] : namesByFolder) {
+    const QDir folder(path);
+    for (const QString& name : folder.entryList({QStringLiteral(".*.vdtmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+      const QString target = stagedFor(name);
+      if (!target.isEmpty() && names.count(target) != 0) QFile::remove(folder.filePath(name));
+    }
+  }
+}
+
+QStringList finishMoves(const std::vector<StagedMove>& moves) {
+  QStringList failed;
+  for (const auto& [from, to] : moves) {
+    if (!QFileInfo::exists(from)) continue;
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) failed << to;
+  }
+  return failed;
+}
+
+QByteArray journalField(const QString& text) { return QUrl::toPercentEncoding(text); }
+QString journalText(const QByteArray& field) { return QUrl::fromPercentEncoding(field); }
+
+}  // namespace io
