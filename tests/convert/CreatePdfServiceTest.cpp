@@ -242,15 +242,17 @@ TEST(CreatePdfService, ARenderedPageBeyondThePictureBudgetFailsWithTheReason) {
       << log.toStdString();
 }
 
+// Create PDF of pictures at their own size.
+const CheckCase unscaledImages{"Images", anyName, "",
+                               "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"0\" "
+                               "quality=\"85\" destinationfolderid=\"1\"/>",
+                               {}};
+
 TEST(CreatePdfService, SixteenBitCmykTiffsArriveAsPdfsThroughConvert) {
   const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
   if (convert.isEmpty()) GTEST_SKIP() << "no convert";
   ServiceHome home;
-  const CheckCase images{"Images", anyName, "",
-                         "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"0\" quality=\"85\" "
-                         "destinationfolderid=\"1\"/>",
-                         {}};
-  home.writeSettings({&images});
+  home.writeSettings({&unscaledImages});
   for (const char* compression : {"None", "LZW", "Zip"}) {
     const QString made = home.path(QStringLiteral("staging/cmyk-%1.tif").arg(QLatin1String(compression)));
     ASSERT_EQ(testsupport::runProgram(convert, {"-size", "300x200", "gradient:cyan-yellow", "-colorspace", "CMYK",
@@ -305,11 +307,7 @@ TEST(CreatePdfService, TheAlphaOfACmykTiffIsKeptAsThatOfAnRgbaTiff) {
   const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
   if (convert.isEmpty()) GTEST_SKIP() << "no convert";
   ServiceHome home;
-  const CheckCase images{"Images", anyName, "",
-                         "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"0\" quality=\"85\" "
-                         "destinationfolderid=\"1\"/>",
-                         {}};
-  home.writeSettings({&images});
+  home.writeSettings({&unscaledImages});
   const std::vector<std::pair<QString, QStringList>> made{
       {QStringLiteral("cmyk"), {"xc:magenta", "-colorspace", "CMYK"}},
       {QStringLiteral("rgba"), {"xc:magenta"}}};
