@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -49,18 +50,20 @@ QStringList StagedFiles::commit() {
 
 namespace {
 
-// The name a hidden file of the safe writer stands for: ".<name>.<8 hex>.vdtmp"
-// gives <name>, and so on down (a writer's own hidden file beside a staged
-// one); empty for any other name.
+// The name a hidden file stands for: ".<name>.<random>.vdtmp" gives <name>,
+// and so on down (a writer's own hidden file beside a staged one); the random
+// part is the safe writer's 8 hex digits or a temporary file's 6 letters or
+// digits. Empty for any other name.
 QString stagedFor(QString name) {
   static const QString suffix = QStringLiteral(".vdtmp");
   bool peeled = false;
-  while (name.startsWith(QLatin1Char('.')) && name.endsWith(suffix) && name.size() > 2 + randomDigits + suffix.size()) {
-    const qsizetype dot = name.size() - suffix.size() - randomDigits - 1;
-    bool hex = false;
-    name.mid(dot + 1, randomDigits).toUInt(&hex, 16);
-    if (name.at(dot) != QLatin1Char('.') || !hex) break;
-    name = name.mid(1, dot - 1);
+  while (name.startsWith(QLatin1Char('.')) && name.endsWith(suffix)) {
+    const QString rest = name.chopped(suffix.size());
+    const qsizetype dot = rest.lastIndexOf(QLatin1Char('.'));
+    const QString random = rest.mid(dot + 1);
+    const bool plain = std::all_of(random.begin(), random.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
+    if (dot < 2 || random.size() < 6 || random.size() > randomDigits || !plain) break;
+    name = rest.mid(1, dot - 1);
     peeled = true;
   }
   return peeled ? name : QString();

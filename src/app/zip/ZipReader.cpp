@@ -383,7 +383,11 @@ Result ZipReader::extractFile(const Entry& entry, const Item& item, const QStrin
 
   // Written beside the target and renamed over it once its size and CRC-32
   // checked out, so no reader ever sees a half-written file.
-  QTemporaryFile output(*folder + QStringLiteral("/.unzip-XXXXXX"));
+  // Named after its target (".<name>.XXXXXX.vdtmp", as the program's other
+  // hidden files), so that what a kill leaves is known for what it is.
+  const QString finalName = relativePath.mid(slash + 1);
+  const QString hidden = finalName.size() <= 200 ? finalName : QStringLiteral("unzip");
+  QTemporaryFile output(*folder + QStringLiteral("/.") + hidden + QStringLiteral(".XXXXXX.vdtmp"));
   if (!output.open()) return cantOpenFile;
   // The item's bytes -> inflate (unless stored) -> no more than the stated
   // size -> CRC-32 and the file, through the pipeline. The archive is read
