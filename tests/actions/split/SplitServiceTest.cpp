@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using actiontest::CheckCase;
@@ -265,8 +267,11 @@ void KilledSplitService::killWhileWriting(const KilledSplit& kind) {
   drop("Split", QStringLiteral("doc_1-%1.pdf").arg(pageCount), makePdf(pageCount));
   const auto trace = [&] { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("debugLog.txt")))); };
   // Each kill falls while pages are written: the split of this run has begun.
-  for (int kill = 0; kill < 4; ++kill) {
-    const QString writing = QString::fromLatin1(kind.writing).arg(10 + 25 * kill);
+  // VANDREL_SPLIT_KILLS sets how many (4 unless set; the acceptance run takes 15).
+  const int kills = std::clamp(qEnvironmentVariableIntValue("VANDREL_SPLIT_KILLS"), 0, 30);
+  const int killCount = kills > 0 ? kills : 4;
+  for (int kill = 0; kill < killCount; ++kill) {
+    const QString writing = QString::fromLatin1(kind.writing).arg(10 + (pageCount - 20) / killCount * kill);
     const qsizetype before = trace().count(writing);
     ASSERT_TRUE(eventually([&] { return trace().count(writing) > before; }, 60'000)) << kill;
     vandrel_->kill();
