@@ -6,8 +6,11 @@
 #include "app/PathFailures.h"
 #include "app/zip/ZipReader.h"
 #include "io/AsideFile.h"
+#include "io/StagedFiles.h"
+#include "model/files/OutputJournal.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,17 +54,14 @@ void unpackFolder(const QString& targetFolder, const QString& path) {
   }
 }
 
-void unpackFile(zip::ZipReader& reader, const UnpackRequest& request, const UnpackedEntry& entry,
-                const zip::Item& item) {
-  const copyengine::PreparedTarget prepared =
-      copyengine::prepareTarget(request.rule, request.targetFolder + entry.path, item.modificationTime);
-  // Option 5 gives the entry a versioned name in the same folder.
-  const QString relative = prepared.path.mid(request.targetFolder.size());
+// Writes the entry to `path` (its place, or a hidden file staged beside it).
+void unpackFile(zip::ZipReader& reader, const UnpackRequest& request, const UnpackedEntry& entry, const QString& path) {
+  const QString relative = path.mid(request.targetFolder.size());
   if (const zip::Result result = reader.unzipItem(entry.index, relative); result != zip::ok) {
-    throwFailAt(prepared.path, "Could not unzip to %s (%lu)", prepared.path, static_cast<unsigned long>(result));
+    throwFailAt(path, "Could not unzip to %s (%lu)", path, static_cast<unsigned long>(result));
   }
   // An entry marked read-only must not block the next delivery of its name.
-  QFile unpacked(prepared.path);
+  QFile unpacked(path);
   unpacked.setPermissions(unpacked.permissions() | QFileDevice::WriteOwner);
 }
 
@@ -148,15 +148,41 @@ void unpackArchive(const UnpackRequest& request, bool extract) {
   const std::vector<UnpackedEntry> entries = unpackedEntries(names, request.archiveName);
   if (!extract) return;
 
-  for (const UnpackedEntry& entry : entries) {
+  // Every file's place passes the overwrite rule before anything is written
+  // (option 5 gives an entry a versioned name in the same folder).
+  std::vector<QString> places(entries.size());
+  QStringList targets;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].path.isEmpty() || entries[i].folder) continue;
+    places[i] = copyengine::prepareTarget(request.rule, request.targetFolder + entries[i].path,
+                                          items[std::size_t(entries[i].index)].modificationTime)
+                    .path;
+    targets << places[i];
+  }
+  OutputJob job(request.journal, request.archive, request.action, true);
+  if (request.journal) job.stage(targets);
+  io::StagedFiles staged;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const UnpackedEntry& entry = entries[i];
     if (request.keepGoing && !request.keepGoing()) throwW("Action restarting");
     if (entry.path.isEmpty()) continue;
     debugLog("unzip %s to %s%s", names[entry.index], request.targetFolder, entry.path);
     if (entry.folder) {
       unpackFolder(request.targetFolder, entry.path);
-    } else {
-      unpackFile(*reader, request, entry, items[std::size_t(entry.index)]);
+      continue;
     }
+    // The hidden file is made beside the entry's place: its folder first,
+    // even when the archive lists no entry for it.
+    if (const QString folder = QFileInfo(entry.path).path(); request.journal && folder != QStringLiteral(".")) {
+      unpackFolder(request.targetFolder, folder + u'/');
+    }
+    const QString path = request.journal ? staged.reserve(places[i]) : places[i];
+    if (path.isEmpty()) throwW("Could not unzip to %s (%s)", places[i], platform::systemErrorText(errno));
+    unpackFile(*reader, request, entry, path);
+  }
+  if (!request.journal) return;
+  for (const QString& target : job.commit(staged)) {
+    writelog("Could not unzip to %s (%s)", target, platform::systemErrorText(errno));
   }
 }
 

@@ -18,6 +18,8 @@
 #include <functional>
 #include <vector>
 
+class OutputJournal;
+
 namespace actions {
 
 // One entry of the archive as it will be unpacked.
@@ -43,6 +45,11 @@ struct UnpackRequest {
   // Asked before every entry; false stops the unpacking ("Action restarting").
   std::function<bool()> keepGoing;
   zip::UnpackLimits limits;
+  // The job of the file in work (model/files/OutputJournal.h): the entries
+  // are staged hidden and appear together, exactly once across a kill, and
+  // the archive goes with them. Null: written one by one, the archive kept.
+  OutputJournal* journal = nullptr;
+  int action = 0;
 };
 
 // The limits of Vandrel.ini, section "Limits": "maxunzipmb" (megabytes) and
@@ -54,8 +61,8 @@ zip::UnpackLimits readUnpackLimits();
 // Throws CWException with the system's texts: an unreadable archive or entry,
 // items that share their data, stated sizes past the limits and a failed
 // entry fail the file; a target that cannot be reached, too little free space
-// for the stated sizes and a stop send it to retry. Entries unpacked before a
-// failure stay.
+// for the stated sizes and a stop send it to retry. Without a journal,
+// entries unpacked before a failure stay; with one, none appears.
 void unpackArchive(const UnpackRequest& request, bool extract);
 
 }  // namespace actions

@@ -92,6 +92,7 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
   job.fileLogs = environment_.services ? &environment_.services->fileLogs : nullptr;
   job.imageMagickProgram = environment_.imageMagickProgram;
   job.registry = environment_.registry.get();
+  job.outputJournal = environment_.services ? &environment_.services->outputJournal : nullptr;
   job.firstConversion = convertedActions_.insert(&action).second;
   try {
     // A failed metadata post put the file on its retry path.

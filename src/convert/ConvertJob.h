@@ -15,6 +15,7 @@
 class File;
 struct RunState;
 class FileLogs;
+class OutputJournal;
 class ConvertEngines;
 
 namespace platform {
@@ -68,6 +69,9 @@ struct ConvertJob {
   FileLogs* fileLogs = nullptr;
   // ImageMagick's convert program; empty when the machine has none.
   QString imageMagickProgram{};
+  // The journal of jobs that deliver several files (model/files/OutputJournal.h);
+  // null in tests without one.
+  OutputJournal* outputJournal = nullptr;
   // The stand-ins' registry (registry.ini); null in tests without one.
   platform::IniProfile* registry = nullptr;
   // The worker has not converted a file of this action before (the Render

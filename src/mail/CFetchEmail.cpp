@@ -4,7 +4,7 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 #include "mail/FetchNames.h"
-#include "mail/MailDelivery.h"
+#include "io/StagedFiles.h"
 #include "mail/MailException.h"
 #include "model/flow/AtlRegex.h"
 #include "model/flow/FlowModel.h"
@@ -529,7 +529,7 @@ bool CFetchEmail::deliver(Check& check, Mail& mail, std::vector<Planned> plan) {
   if (check.journal) check.journal->staging(mail.id, targets, mail.subfolder);
   if (!mail.subfolder.isEmpty()) createSubfolder(mail);
 
-  MailDelivery delivery;
+  io::StagedFiles delivery;
   bool allSaved = true;
   bool wholeSaved = false;
   for (const Planned& file : plan) {

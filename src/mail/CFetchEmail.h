@@ -4,7 +4,7 @@
 // folder (or into a subfolder of another folder per mail), where the hot
 // folder picks them up. A mail that cannot be parsed, or one whose parts
 // could not all be saved, is kept whole as .eml. A mail's files appear
-// together (MailDelivery.h), and it leaves the server only after they are
+// together (io/StagedFiles.h), and it leaves the server only after they are
 // on disk; the mailbox's journal (FetchJournal.h) makes each mail arrive
 // exactly once across broken sessions and kills. Sessions end with QUIT
 // after a few mails; a mail that fails is passed over for the next.

@@ -4,6 +4,7 @@
 #include "app/Logs.h"
 #include "app/cipher/Md5Crc.h"
 #include "io/AsideFile.h"
+#include "io/StagedFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
@@ -22,17 +23,9 @@ const QByteArray stagedWord = "staged";
 const QByteArray committingWord = "committing";
 const QByteArray handledWord = "handled";
 
-QByteArray field(const QString& text) { return QUrl::toPercentEncoding(text); }
-QString text(const QByteArray& field) { return QUrl::fromPercentEncoding(field); }
+using io::journalField;
+using io::journalText;
 
-// The safe writer's temporary files for `target`.
-void removeTemporaryFiles(const QString& target) {
-  const QFileInfo info(target);
-  const QDir folder(info.path());
-  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    if (io::isAsideNameOf(name, info.fileName())) QFile::remove(folder.filePath(name));
-  }
-}
 
 // `path` made absolute and clean; empty when it is neither absolute nor free of control characters.
 QString cleanAbsolute(const QString& path) {
@@ -98,19 +91,19 @@ void FetchJournal::load() {
     if (line.isEmpty()) continue;
     const QList<QByteArray> fields = line.split(' ');
     if (fields.size() < 2) continue;
-    const QString id = text(fields[1]);
+    const QString id = journalText(fields[1]);
     Entry entry;
     if (fields[0] == handledWord && fields.size() == 4) {
       entry.state = State::handled;
-      entry.subject = text(fields[2]);
-      entry.from = text(fields[3]);
+      entry.subject = journalText(fields[2]);
+      entry.from = journalText(fields[3]);
     } else if (fields[0] == stagedWord && fields.size() >= 3) {
       entry.state = State::staged;
-      const QString subfolder = text(fields[2]);
+      const QString subfolder = journalText(fields[2]);
       entry.subfolder = ownSubfolder(subfolder);
       bool own = subfolder.isEmpty() || !entry.subfolder.isEmpty();
       for (qsizetype i = 3; i < fields.size(); ++i) {
-        const QString target = ownTarget(text(fields[i]));
+        const QString target = ownTarget(journalText(fields[i]));
         own = own && !target.isEmpty();
         entry.targets << target;
       }
@@ -122,8 +115,8 @@ void FetchJournal::load() {
       entry.state = State::committing;
       bool own = true;
       for (qsizetype i = 2; i + 1 < fields.size(); i += 2) {
-        const QString from = cleanAbsolute(text(fields[i]));
-        const QString to = ownTarget(text(fields[i + 1]));
+        const QString from = cleanAbsolute(journalText(fields[i]));
+        const QString to = ownTarget(journalText(fields[i + 1]));
         // Only the safe writer's temporary file beside its target.
         own = own && !to.isEmpty() && !from.isEmpty() && QFileInfo(from).path() == QFileInfo(to).path() &&
               io::isAsideNameOf(QFileInfo(from).fileName(), QFileInfo(to).fileName());
@@ -145,14 +138,14 @@ void FetchJournal::save() const {
   QByteArray content;
   for (const auto& [id, entry] : entries_) {
     switch (entry.state) {
-      case State::handled: content += handledWord + ' ' + field(id) + ' ' + field(entry.subject) + ' ' + field(entry.from); break;
+      case State::handled: content += handledWord + ' ' + journalField(id) + ' ' + journalField(entry.subject) + ' ' + journalField(entry.from); break;
       case State::staged:
-        content += stagedWord + ' ' + field(id) + ' ' + field(entry.subfolder);
-        for (const QString& target : entry.targets) content += ' ' + field(target);
+        content += stagedWord + ' ' + journalField(id) + ' ' + journalField(entry.subfolder);
+        for (const QString& target : entry.targets) content += ' ' + journalField(target);
         break;
       case State::committing:
-        content += committingWord + ' ' + field(id);
-        for (const auto& [from, to] : entry.moves) content += ' ' + field(from) + ' ' + field(to);
+        content += committingWord + ' ' + journalField(id);
+        for (const auto& [from, to] : entry.moves) content += ' ' + journalField(from) + ' ' + journalField(to);
         break;
     }
     content += '\n';
@@ -163,12 +156,12 @@ void FetchJournal::save() const {
 
 void FetchJournal::recover() {
   // A kill while the journal itself was written.
-  removeTemporaryFiles(path_);
+  io::removeStagedFiles({path_});
   bool changed = false;
   for (auto it = entries_.begin(); it != entries_.end();) {
     Entry& entry = it->second;
     if (entry.state == State::staged) {
-      for (const QString& target : entry.targets) removeTemporaryFiles(target);
+      io::removeStagedFiles(entry.targets);
       if (!entry.subfolder.isEmpty()) QDir().rmdir(entry.subfolder);
       debugLog("FetchJournal: mail %s was not delivered whole; it is fetched again", it->first);
       it = entries_.erase(it);
@@ -176,10 +169,8 @@ void FetchJournal::recover() {
       continue;
     }
     if (entry.state == State::committing) {
-      for (const auto& [from, to] : entry.moves) {
-        if (QFileInfo::exists(from) && std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-          writelog("Could not move %s to %s (%s)", from, to, platform::systemErrorText(errno));
-        }
+      for (const QString& target : io::finishMoves(entry.moves)) {
+        writelog("Could not move a file to %s (%s)", target, platform::systemErrorText(errno));
       }
       debugLog("FetchJournal: the delivery of mail %s is completed", it->first);
       entry = Entry{};

@@ -4,6 +4,7 @@
 #include "pdf/QpdfDocument.h"
 
 #include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -206,8 +207,18 @@ void PdfWriter::appendPages(const PdfDocument& source, int first, int last) {
   QPDFPageDocumentHelper pages(impl_->qpdf);
   try {
     // A foreign page is copied with what it refers to; its inherited
-    // attributes are pushed down to it first.
-    for (int n = first; n <= last; ++n) pages.addPage(from.page(n), false);
+    // attributes are pushed down to it first. The form fields of its widgets
+    // go into this document's form, a name another source already took
+    // renamed (qpdf's rule), so the fields can still be filled.
+    QPDFAcroFormDocumentHelper sourceForm(from.qpdf);
+    const bool hasForm = sourceForm.hasAcroForm();
+    for (int n = first; n <= last; ++n) {
+      pages.addPage(from.page(n), false);
+      if (hasForm) {
+        QPDFAcroFormDocumentHelper(impl_->qpdf).fixCopiedAnnotations(pages.getAllPages().back().getObjectHandle(),
+                                                                     from.page(n).getObjectHandle(), sourceForm);
+      }
+    }
     impl_->keepFactsOf(from.qpdf);
   } catch (const QPDFExc& e) {
     impl_->passWarnings(source);

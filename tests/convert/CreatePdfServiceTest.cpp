@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <utility>
 
 namespace {
@@ -285,15 +286,17 @@ TEST(CreatePdfService, ARenderedPageBeyondThePictureBudgetFailsWithTheReason) {
       << log.toStdString();
 }
 
+// Create PDF of pictures at their own size.
+const CheckCase unscaledImages{"Images", anyName, "",
+                               "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"0\" "
+                               "quality=\"85\" destinationfolderid=\"1\"/>",
+                               {}};
+
 TEST(CreatePdfService, SixteenBitCmykTiffsArriveAsPdfsThroughConvert) {
   const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
   if (convert.isEmpty()) GTEST_SKIP() << "no convert";
   ServiceHome home;
-  const CheckCase images{"Images", anyName, "",
-                         "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"0\" quality=\"85\" "
-                         "destinationfolderid=\"1\"/>",
-                         {}};
-  home.writeSettings({&images});
+  home.writeSettings({&unscaledImages});
   for (const char* compression : {"None", "LZW", "Zip"}) {
     const QString made = home.path(QStringLiteral("staging/cmyk-%1.tif").arg(QLatin1String(compression)));
     ASSERT_EQ(testsupport::runProgram(convert, {"-size", "300x200", "gradient:cyan-yellow", "-colorspace", "CMYK",
@@ -322,6 +325,56 @@ TEST(CreatePdfService, SixteenBitCmykTiffsArriveAsPdfsThroughConvert) {
     EXPECT_EQ(columns[4], "200") << lines[2].toStdString();
   }
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  ServiceHome::stop(vandrel);
+}
+
+// The middle pixel of page 1 drawn by pdftoppm: red, green, blue.
+std::array<int, 3> middlePixel(const QString& pdf) {
+  const testsupport::ProgramRun run =
+      testsupport::runProgram(QStringLiteral("pdftoppm"), {"-r", "36", "-singlefile", pdf});
+  const QByteArray& ppm = run.output;
+  // "P6\n<width> <height>\n255\n" and the pixels.
+  const QList<QByteArray> head = ppm.left(64).split('\n');
+  if (run.exitCode != 0 || head.size() < 4 || head[0] != "P6") return {-1, -1, -1};
+  const QList<QByteArray> size = head[1].split(' ');
+  const int width = size.value(0).toInt();
+  const int height = size.value(1).toInt();
+  const qsizetype start = head[0].size() + head[1].size() + head[2].size() + 3;
+  const qsizetype at = start + (qsizetype(height / 2) * width + width / 2) * 3;
+  if (at + 3 > ppm.size()) return {-1, -1, -1};
+  return {std::uint8_t(ppm[at]), std::uint8_t(ppm[at + 1]), std::uint8_t(ppm[at + 2])};
+}
+
+// A 40 %-opaque magenta lies over white: CMYK with an unassociated alpha
+// (ExtraSamples=2, as image editors write CMYK with transparency) as RGBA.
+TEST(CreatePdfService, TheAlphaOfACmykTiffIsKeptAsThatOfAnRgbaTiff) {
+  const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+  if (convert.isEmpty()) GTEST_SKIP() << "no convert";
+  ServiceHome home;
+  home.writeSettings({&unscaledImages});
+  const std::vector<std::pair<QString, QStringList>> made{
+      {QStringLiteral("cmyk"), {"xc:magenta", "-colorspace", "CMYK"}},
+      {QStringLiteral("rgba"), {"xc:magenta"}}};
+  for (const auto& [name, colour] : made) {
+    QStringList arguments{"-size", "60x40"};
+    arguments << colour << QStringList{"-alpha", "set", "-channel", "A", "-evaluate", "set", "40%", "+channel",
+                                       "-depth", "8", "-compress", "LZW", home.path("staging/" + name + ".tif")};
+    ASSERT_EQ(testsupport::runProgram(convert, arguments).exitCode, 0) << name.toStdString();
+  }
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  for (const auto& [name, colour] : made) home.moveIn(home.path("staging/" + name + ".tif"), "Images");
+  const QString out = home.path(QStringLiteral("out/"));
+  const QStringList expected{"cmyk.PDF", "rgba.PDF"};
+  ASSERT_TRUE(eventually([&] { return filesIn(out) == expected; }, 60'000))
+      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  for (const QString& name : expected) {
+    EXPECT_EQ(testsupport::qpdfCheckFailure(out + name), QString()) << name.toStdString();
+    const std::array<int, 3> pixel = middlePixel(out + name);
+    // Magenta (255, 0, 255) at 40 % over white: green 0.6 * 255.
+    EXPECT_GE(pixel[0], 245) << name.toStdString();
+    EXPECT_NEAR(pixel[1], 153, 12) << name.toStdString();
+    EXPECT_GE(pixel[2], 245) << name.toStdString();
+  }
   ServiceHome::stop(vandrel);
 }
 

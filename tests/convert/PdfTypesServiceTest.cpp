@@ -14,8 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
+#include <map>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -288,6 +292,64 @@ TEST(PdfTypesService, AProjectsPagesMergeWhenTheLastPageArrives) {
   }
   EXPECT_EQ(filesIn(home.path(QStringLiteral("out"))), QStringList{QStringLiteral("AUT_1.PDF")});
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+}
+
+// The fields of a PDF's form as qpdf reads them: full name and value.
+std::map<QString, QString> formFields(const QString& path) {
+  const auto run = testsupport::runProgram(QStringLiteral("qpdf"), {"--json", "--json-key=acroform", path});
+  std::map<QString, QString> fields;
+  const QJsonArray list = QJsonDocument::fromJson(run.output).object().value("acroform").toObject().value("fields").toArray();
+  for (const QJsonValue& field : list) {
+    fields[field.toObject().value("fullname").toString()] = field.toObject().value("value").toString();
+  }
+  return fields;
+}
+
+// A small form: field "name" (Alice) on page 1, "city" (Oslo) on page 2.
+QByteArray formPdf() {
+  return readFile(testsupport::sourceDir() + QStringLiteral("/tests/convert/fixtures/form.pdf"));
+}
+
+// Split keeps the form: each page the fields whose widgets lie on it, with
+// their values, so they can still be filled.
+TEST(PdfTypesService, SplitPagesKeepTheFormFieldsOfTheirWidgets) {
+  actiontest::ServiceHome home;
+  const CheckCase split{"Split0", actiontest::noProjectCode, "",
+                        "<action type=\"Convert\" converttype=\"4\" destinationfolderid=\"1\" splittype=\"0\"/>", {}};
+  home.writeSettings({&split});
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("form.pdf"), formPdf(), "Split0");
+  const QString out = home.path(QStringLiteral("out/"));
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 2; }, 60'000)) << home.userLog().toStdString();
+  stop(vandrel);
+  const std::map<QString, QString> first{{QStringLiteral("name"), QStringLiteral("u:Alice")}};
+  const std::map<QString, QString> second{{QStringLiteral("city"), QStringLiteral("u:Oslo")}};
+  EXPECT_EQ(testsupport::qpdfCheckFailure(out + QStringLiteral("form_001.pdf")), QString());
+  EXPECT_EQ(testsupport::qpdfCheckFailure(out + QStringLiteral("form_002.pdf")), QString());
+  EXPECT_EQ(formFields(out + QStringLiteral("form_001.pdf")), first);
+  EXPECT_EQ(formFields(out + QStringLiteral("form_002.pdf")), second);
+}
+
+// Merge keeps the union of the forms; a name a later file repeats is
+// renamed, as qpdf renames it, and every value stays.
+TEST(PdfTypesService, AMergeKeepsEveryFormFieldWithClashingNamesRenamed) {
+  actiontest::ServiceHome home;
+  writePagesMerge(home, 2);
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  home.drop(QStringLiteral("AUT_2.pdf"), formPdf(), "ByPages");
+  home.drop(QStringLiteral("AUT_1.pdf"), formPdf(), "ByPages");
+  const QString merged = home.path(QStringLiteral("out/AUT_1.PDF"));
+  ASSERT_TRUE(eventually([&] { return QFile::exists(merged); })) << home.userLog().toStdString();
+  stop(vandrel);
+  EXPECT_EQ(testsupport::qpdfCheckFailure(merged), QString());
+  const std::map<QString, QString> fields = formFields(merged);
+  ASSERT_EQ(fields.size(), 4u) << fields.size();
+  EXPECT_EQ(fields.at(QStringLiteral("name")), QStringLiteral("u:Alice"));
+  EXPECT_EQ(fields.at(QStringLiteral("city")), QStringLiteral("u:Oslo"));
+  QStringList values;
+  for (const auto& [name, value] : fields) values << value;
+  values.sort();
+  EXPECT_EQ(values, (QStringList{"u:Alice", "u:Alice", "u:Oslo", "u:Oslo"}));
 }
 
 int pageCount(const QString& path) {

@@ -53,10 +53,16 @@ TEST(IntakeJournal, FilesOnlyInTheTemporaryFolderGoBackToTheirHotFolder) {
   // A newer file of the same name arrived meanwhile: the old one takes a free name.
   testsupport::writeFile(f.hot + QStringLiteral("taken.pdf"), "newer");
   f.takeIn(QStringLiteral("taken.pdf"), "older");
+  // The same file under its own name again: no second copy under a fresh name.
+  testsupport::writeFile(f.hot + QStringLiteral("again.pdf"), "same bytes");
+  const QString again = f.takeIn(QStringLiteral("again.pdf"), "same bytes");
 
   const int putBack = f.journal.recover([&](const QString& tempName) { return tempName == inWork; });
 
-  EXPECT_EQ(putBack, 4);
+  EXPECT_EQ(putBack, 5);
+  EXPECT_FALSE(QFile::exists(again));
+  EXPECT_EQ(QDir(f.hot).entryList({QStringLiteral("again*")}, QDir::Files), QStringList{QStringLiteral("again.pdf")});
+  EXPECT_EQ(testsupport::readFile(f.hot + QStringLiteral("again.pdf")), "same bytes");
   EXPECT_EQ(testsupport::readFile(f.hot + marked), "marked");
   EXPECT_EQ(testsupport::readFile(f.hot + QStringLiteral("lost.pdf")), "lost");
   EXPECT_EQ(testsupport::readFile(f.hot + QStringLiteral("odd\tname\n.pdf")), "odd");

@@ -508,12 +508,7 @@ TEST_F(FetchService, MailsArriveExactlyOnceAcrossHardKills) {
   for (const auto& [name, content] : attachments) names << name;
   EXPECT_TRUE(attachments == expected) << names.join(u',').toStdString();
   // Hidden temporary files of the safe writer included.
-  QStringList temporary;
-  QDirIterator it(home_.folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    if (path.endsWith(QStringLiteral(".vdtmp"))) temporary << path;
-  }
+  const QStringList temporary = testsupport::hiddenTemporaryFilesBelow(home_.folder());
   EXPECT_TRUE(temporary.isEmpty()) << temporary.join(u',').toStdString();
 }
 

@@ -4,6 +4,7 @@
 #include "support/ChildProcess.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -60,6 +61,16 @@ QStringList readLines(const QString& path) {
 }
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+QStringList hiddenTemporaryFilesBelow(const QString& folder) {
+  QStringList found;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.endsWith(QStringLiteral(".vdtmp"))) found << path;
+  }
+  return found;
+}
 
 std::string caseName(std::size_t index, const QString& text) {
   std::string name = std::to_string(index) + "_";

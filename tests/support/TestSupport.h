@@ -37,6 +37,8 @@ void writeFile(const QString& path, const QByteArray& content);
 QStringList readLines(const QString& path);
 // The names of the files in a folder (hidden ones too: no leftover may hide), sorted.
 QStringList filesIn(const QString& folder);
+// The safe writer's hidden temporary files (".vdtmp") anywhere below `folder`.
+QStringList hiddenTemporaryFilesBelow(const QString& folder);
 
 // Bytes that do not compress, the same for the same size and seed.
 QByteArray randomBytes(qsizetype size, quint32 seed = 7);

@@ -4,6 +4,8 @@
 #include "actions/ActionNode.h"
 #include "actions/distribute/DistributeTargets.h"
 
+class OutputJournal;
+
 namespace actions {
 
 class APrefix : public ActionNode {
@@ -58,7 +60,7 @@ class APrefix : public ActionNode {
   void prepareTargetFolder(const File& file, const FolderNode& target);
   bool duplicateFile(File& file, FolderNode& target);
   bool duplicateByProject(File& file, FolderNode& target);
-  bool unpack(File& file, const FolderNode& target);
+  bool unpack(File& file, const FolderNode& target, OutputJournal& journal);
   // The copy of a duplicate under `name` in `target`.
   void copyTo(File& file, const FolderNode& target, const QString& name);
   void dropTempCopy(File& file) const;

@@ -3,6 +3,8 @@
 // from the file by the distribution type, then delivery, copies under
 // several names, or the archive unpacked into the target.
 #include "actions/UnpackArchive.h"
+#include "model/flow/ActionEnvironment.h"
+#include "model/settings/ModelServices.h"
 #include "actions/distribute/APrefix.h"
 #include "actions/distribute/DistributeSubFolder.h"
 #include "actions/quorvane/QuorvanePoster.h"
@@ -60,7 +62,7 @@ void checkMirroredTarget(const File& file, FolderNode& base, const QString& subF
 
 }  // namespace
 
-bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
+bool APrefix::doAction(File& file, ActionEnvironment& environment) {
   debugLog("processAction %s file: %s%s action nr : %i %x", "Distribute ", file.folder, file.name, file.actionIndex(),
            traceAddress(&file));
   QString newName = file.name;
@@ -95,7 +97,7 @@ bool APrefix::doAction(File& file, ActionEnvironment& /*environment*/) {
     dropTempCopy(file);
     return true;
   }
-  if (unzip) return unpack(file, *target);
+  if (unzip) return unpack(file, *target, environment.services.outputJournal);
   if (!renameFirst && !renameFile(*this, newName, file, &renamedTarget)) return false;
   if (renamedTarget) {
     target = renamedTarget;
@@ -269,7 +271,7 @@ void APrefix::copyTo(File& file, const FolderNode& target, const QString& name) 
   copyengine::deliverFile(request, control);
 }
 
-bool APrefix::unpack(File& file, const FolderNode& target) {
+bool APrefix::unpack(File& file, const FolderNode& target, OutputJournal& journal) {
   UnpackRequest request;
   request.archive = file.tempName;
   request.archiveName = file.name;
@@ -278,6 +280,8 @@ bool APrefix::unpack(File& file, const FolderNode& target) {
   const RunState& run = ownModel().runState();
   request.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
   request.limits = readUnpackLimits();
+  request.journal = &journal;
+  request.action = file.actionIndex();
   unpackArchive(request, true);
   dropTempCopy(file);
   return true;

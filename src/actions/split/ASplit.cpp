@@ -11,6 +11,10 @@
 #include "engine/MoveCopy.h"
 #include "engine/copy/TargetPreparation.h"
 #include "io/DeferredSync.h"
+#include "io/StagedFiles.h"
+#include "model/files/OutputJournal.h"
+#include "model/flow/ActionEnvironment.h"
+#include "model/settings/ModelServices.h"
 #include "model/files/File.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowModel.h"
@@ -82,7 +86,7 @@ bool templateChecksProjectCodes(const File& file) {
 
 }  // namespace
 
-bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
+bool ASplit::doAction(File& file, ActionEnvironment& environment) {
   debugLog("processAction %s file: %s%s action nr : %i (tempfile %s) %x", "splitfile", file.folder, file.name,
            file.actionIndex(), file.tempName, traceAddress(&file));
   const auto engine = makeSplitEngine(splitter);
@@ -177,25 +181,33 @@ bool ASplit::doAction(File& file, ActionEnvironment& /*environment*/) {
   }
   // Every target passes the overwrite rule before anything is written.
   const copyengine::TargetRule rule{overwriteRule, versionSuffix};
-  std::vector<QString> targets;
+  QStringList targets;
   for (const auto& name : names) {
-    targets.push_back(copyengine::prepareTarget(rule, QDir(destinationFolder->path()).filePath(name), file.modified).path);
+    targets << copyengine::prepareTarget(rule, QDir(destinationFolder->path()).filePath(name), file.modified).path;
   }
+  // The pages are written hidden and appear together after one record, so
+  // that a kill never makes the file split again into pages already delivered.
+  OutputJob job(&environment.services.outputJournal, file.tempName, file.actionIndex(), !isCopy);
+  job.stage(targets);
+  io::StagedFiles pageFiles;
   // One flush of the target's file system for all pages, not one per page.
   io::DeferredSync pagesOnDisk(destinationFolder->path());
-  for (std::size_t i = 0; i < targets.size(); ++i) {
+  for (qsizetype i = 0; i < targets.size(); ++i) {
     debugLog("splitting page %i", int(i));
-    engine->writePage(int(i) + 1, targets[i]);
+    const QString staged = pageFiles.reserve(targets[i]);
+    if (staged.isEmpty()) throwW("Could not open output file %s (%s)", targets[i], platform::systemErrorText(errno));
+    engine->writePage(int(i) + 1, staged);
     if (!ownModel().runState().processingRunning.load()) return false;
   }
   engine->close();
-  // The pages are on disk before their source goes.
+  // The pages are on disk before they are named and their source goes.
   if (!pagesOnDisk.sync()) {
     throwW("Could not write the pages of %s to disk: %s", file.tempName, platform::systemErrorText(errno));
   }
-  if (!isCopy && !QFile::remove(file.tempName)) {
-    writelog("Could not delete temporary file %s after splitting it", file.tempName);
+  for (const QString& target : job.commit(pageFiles)) {
+    writelog("Could not write page %s (%s)", target, platform::systemErrorText(errno));
   }
+  if (job.sourceKept()) writelog("Could not delete temporary file %s after splitting it", file.tempName);
   return true;
 }
 

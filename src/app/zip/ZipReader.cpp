@@ -5,6 +5,7 @@
 #include "app/bytes/InflateStage.h"
 #include "app/Logs.h"
 #include "app/zip/ZipFormat.h"
+#include "io/AsideFile.h"
 #include "platform/RegularFile.h"
 #include "platform/TextCodec.h"
 
@@ -383,7 +384,10 @@ Result ZipReader::extractFile(const Entry& entry, const Item& item, const QStrin
 
   // Written beside the target and renamed over it once its size and CRC-32
   // checked out, so no reader ever sees a half-written file.
-  QTemporaryFile output(*folder + QStringLiteral("/.unzip-XXXXXX"));
+  // Named as the program's other temporary files (io::asideNameStart), so
+  // that what a kill leaves is known for what it is.
+  const QString finalName = relativePath.mid(slash + 1);
+  QTemporaryFile output(*folder + u'/' + io::asideNameStart(finalName) + QStringLiteral("XXXXXX.vdtmp"));
   if (!output.open()) return cantOpenFile;
   // The item's bytes -> inflate (unless stored) -> no more than the stated
   // size -> CRC-32 and the file, through the pipeline. The archive is read

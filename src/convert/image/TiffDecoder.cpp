@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace image {
 namespace {
@@ -139,6 +140,41 @@ bool readGreyRows(TIFF* tiff, GreyBitmap& grey) {
   return true;
 }
 
+// The alpha of an 8-bit CMYK picture with an extra sample (image editors
+// write CMYK with transparency so), which libtiff's RGBA reader leaves
+// opaque: read from the stored rows into the pixels' alpha bytes. Only
+// strips of interleaved samples from the top are read; other layouts stay
+// opaque. False when the data is damaged.
+bool readCmykAlpha(TIFF* tiff, ArgbBitmap& pixels) {
+  std::uint16_t samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+  if (samples < 5 || bits != 8 || planar != PLANARCONFIG_CONTIG || TIFFIsTiled(tiff) ||
+      orientation != ORIENTATION_TOPLEFT) {
+    return true;
+  }
+  const tmsize_t rowBytes = TIFFScanlineSize(tiff);
+  const tmsize_t stripBytes = TIFFStripSize(tiff);
+  std::uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  if (rowBytes < tmsize_t(pixels.width()) * samples || rowsPerStrip == 0 || stripBytes < rowBytes) return false;
+  // Whole strips, each decoded on its own: the RGBA reader left the codec
+  // at the end of the picture.
+  std::vector<std::uint8_t> strip(std::size_t(stripBytes), 0);
+  for (int top = 0; top < pixels.height(); top += int(std::min<std::uint32_t>(rowsPerStrip, 1u << 30))) {
+    const tmsize_t read = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, std::uint32_t(top), 0), strip.data(), stripBytes);
+    if (read < 0) return false;
+    const int rows = std::min(int(read / rowBytes), pixels.height() - top);
+    for (int y = 0; y < rows; ++y) {
+      const std::uint8_t* row = strip.data() + std::size_t(y) * std::size_t(rowBytes);
+      for (int x = 0; x < pixels.width(); ++x) pixels.pixel(x, top + y)[3] = row[std::size_t(x) * samples + 4];
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 DecodeResult decodeTiff(QByteArrayView file, const DecodeOptions& decodeOptions) {
@@ -198,6 +234,11 @@ DecodeResult decodeTiff(QByteArrayView file, const DecodeOptions& decodeOptions)
   std::uint8_t* bytes = image.pixels.pixel(0, 0);
   const std::size_t count = std::size_t(width) * height;
   for (std::size_t i = 0; i < count; ++i, bytes += 4) std::swap(bytes[0], bytes[2]);
+  if (image.cmyk && image.premultiplied) {
+    // The colours came from the inks alone: the alpha is laid over them as it is.
+    image.premultiplied = false;
+    if (!readCmykAlpha(tiff.get(), image.pixels)) return damaged(source.error);
+  }
   result.status = DecodeResult::decoded;
   result.image = std::move(image);
   return result;

@@ -9,7 +9,10 @@
 #include "app/Logs.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
+#include "convert/CConvert.h"
 #include "io/DeferredSync.h"
+#include "io/StagedFiles.h"
+#include "model/files/OutputJournal.h"
 #include "model/files/File.h"
 #include "model/flow/FolderNode.h"
 #include "pdf/PdfDocument.h"
@@ -80,16 +83,31 @@ void splitToPdf(ConvertJob& job) {
     throwFail("%s", named(texts.openFailed));
   }
   if (pages < 1) throwFail("%s", named(texts.noPages));
+  QStringList targets;
+  for (int page = 1; page <= pages; ++page) targets << platform::joinPath(destination->path(), pageFileName(file.name, page));
+  // The pages are written hidden and appear together after one record
+  // (model/files/OutputJournal.h): a kill never splits the file again into
+  // pages already delivered. The last use of the file ends with its source.
+  OutputJob output(job.outputJournal, file.tempName, file.actionIndex(),
+                   isLastUse(file));
+  output.stage(targets);
+  io::StagedFiles pageFiles;
   // One flush of the destination's file system for all pages, not one per page.
   io::DeferredSync pagesOnDisk(destination->path());
   for (int page = 1; page <= pages; ++page) {
     file.bytesDone = file.size * std::uint64_t(page) / std::uint64_t(pages);
-    engine->writePage(page, platform::joinPath(destination->path(), pageFileName(file.name, page)));
+    debugLog("AConvert::splitToPDF page %i", page);
+    const QString staged = pageFiles.reserve(targets[page - 1]);
+    if (staged.isEmpty()) throwW("Could not open output file %s (%s)", targets[page - 1], platform::systemErrorText(errno));
+    engine->writePage(page, staged);
   }
   engine->close();
-  // The pages are on disk before their source goes.
+  // The pages are on disk before they are named and their source goes.
   if (!pagesOnDisk.sync()) {
     throwW("Could not write the pages of %s to disk: %s", file.tempName, platform::systemErrorText(errno));
+  }
+  for (const QString& target : output.commit(pageFiles)) {
+    writelog("Could not write page %s (%s)", target, platform::systemErrorText(errno));
   }
   ConvertTotals::Split& totals = job.totals.splits[std::size_t(splitType)];
   const std::uint64_t took = platform::tickCount() - start;

@@ -113,6 +113,22 @@ TempEntry temporaryEntry(const QString& tempName) {
   return S_ISREG(file.st_mode) ? TempEntry::file : TempEntry::other;
 }
 
+// Whether two regular files hold the same bytes (read in chunks: files in
+// work can be large).
+bool sameContent(const QString& a, const QString& b) {
+  QFile first(a);
+  QFile second(b);
+  if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  constexpr qint64 chunk = 1 << 20;
+  while (!first.atEnd()) {
+    const QByteArray left = first.read(chunk);
+    if (left.isEmpty() || left != second.read(chunk)) return false;
+  }
+  return second.atEnd();
+}
+
 // Moves a journaled temporary file (its name cleaned) back to where intake found it.
 bool putBack(const IntakeJournal::Entry& entry, TempFolder& names) {
   const QFileInfo source(entry.source);
@@ -122,6 +138,15 @@ bool putBack(const IntakeJournal::Entry& entry, TempFolder& names) {
     return false;
   }
   QString target = entry.source;
+  // The same file under its own name again (delivered once more before the
+  // kill): a second copy under a fresh name would be taken in twice.
+  if (QFileInfo(target).isFile() && sameContent(entry.tempName, target)) {
+    if (QFile::remove(entry.tempName)) {
+      debugLog("File %s was in the temporary folder when Vandrel stopped unexpectedly: %s holds it already",
+               entry.tempName, target);
+      return true;
+    }
+  }
   if (QFileInfo::exists(target)) {
     target = copyengine::makeUniqueName(folder, source.fileName(), names.nextNumber());
   }
@@ -137,7 +162,8 @@ bool putBack(const IntakeJournal::Entry& entry, TempFolder& names) {
     writelog("File %s could not be put back into %s: %s", entry.tempName, folder, e.message());
     return false;
   }
-  writelog("File %s was in the temporary folder when Vandrel stopped unexpectedly: put back as %s", entry.tempName,
+  // One summary line per start goes to the user log; the names to the trace.
+  debugLog("File %s was in the temporary folder when Vandrel stopped unexpectedly: put back as %s", entry.tempName,
            target);
   return true;
 }

@@ -56,6 +56,7 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -99,15 +100,24 @@ VandrelEngine::~VandrelEngine() {
 void VandrelEngine::installSettingsHooks() {
   SettingsHooks& hooks = services_->settingsFile.hooks();
   // The hooks live in the services with the list they read.
-  hooks.writeFilesInWork = [&files = services_->flowModel.activeFiles(), &journal = services_->intake->journal](QString& text) {
+  hooks.writeFilesInWork = [&files = services_->flowModel.activeFiles(), &journal = services_->intake->journal,
+                            &outputs = services_->outputJournal](QString& text) {
     ActiveFilesLock lock = files.lock();
     CSave out;
     for (const auto& file : files.records()) writeFileXml(out, *file);
     text += out.text();
     // The list just written covers every file the journal names so far.
     journal.checkpoint();
+    outputs.checkpoint([&files](const QString& source, int action) {
+      return std::any_of(files.records().begin(), files.records().end(), [&](const auto& file) {
+        return file->tempName == source && file->actionIndex() == action;
+      });
+    });
   };
-  hooks.filesInWorkSaved = [&journal = services_->intake->journal] { journal.checkpointWritten(); };
+  hooks.filesInWorkSaved = [&journal = services_->intake->journal, &outputs = services_->outputJournal] {
+    journal.checkpointWritten();
+    outputs.checkpointWritten();
+  };
   hooks.processingRunning = [&run = services_->flowModel.runState()] { return run.processingRunning.load(); };
   hooks.closing = [this] { return closing_.load(std::memory_order_acquire); };
   hooks.driveTempFolder = [this](const QString& current) { driveTempFolder_ = current; };
@@ -213,6 +223,7 @@ void VandrelEngine::recoverJournaledFiles() {
   // are collected first: the journal's lock is taken under the active-files
   // lock (its checkpoint), never the other way round.
   // The journal asks with clean names ("//" and "/./" taken out).
+  finishOutputJobs();
   std::set<QString> kept;
   auto keep = [&kept](const QString& path) { kept.insert(QDir::cleanPath(path)); };
   for (const WaitFile* entry : services_->waitFiles.entries()) keep(entry->tempPath);
@@ -236,6 +247,22 @@ void VandrelEngine::recoverJournaledFiles() {
     if (!folder->isFtp()) folders << folder->path();
   }
   removeStaleTemporaryFiles(folders, platform::processStartMs());
+}
+
+void VandrelEngine::finishOutputJobs() {
+  // Before the intake journal: a finished job's source is gone by then, so it
+  // is not put back and done twice.
+  OutputJournal& outputs = services_->outputJournal;
+  outputs.setFile(inFolder(paths_.dbFilesFolder, QStringLiteral("outputs.journal")));
+  const std::vector<OutputJournal::Finished> finished = outputs.recover(services_->intake->tempFolder.base());
+  ActiveFiles& files = services_->flowModel.activeFiles();
+  const ActiveFilesLock lock = files.lock();
+  for (const OutputJournal::Finished& job : finished) {
+    for (const auto& record : files.records()) {
+      // The file goes on after the action that delivered its files.
+      if (record->tempName == job.source && record->actionIndex() == job.action) record->setActionIndex(job.action + 1);
+    }
+  }
 }
 
 void VandrelEngine::loadLogsAndLists() {

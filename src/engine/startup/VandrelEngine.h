@@ -137,6 +137,8 @@ class VandrelEngine {
   void loadFilesInWork();
   void loadLogsAndLists();
   void recoverJournaledFiles();
+  // Finishes the multi-file deliveries a kill cut (model/files/OutputJournal.h).
+  void finishOutputJobs();
   void createScheduler();
   // Whether a new client introduces the installation with CONNECT itself.
   enum class Introduction { connect, byCaller };

@@ -273,7 +273,7 @@ class subFolderType : public TypedObject {
 };
 
 // Names a scan never takes: the copy engine's temporary targets
-// ".<name>.<random>.vdtmp" and, without `readHidden`, every hidden (dot) file.
+// (any hidden name ending ".vdtmp") and, without `readHidden`, every hidden (dot) file.
 bool isIgnoredFileName(const QString& name, bool readHidden);
 // The reserved directory of backups inside hot folders.
 bool isBackupFolderName(const QString& name);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "model/xml/CSave.h"
+#include "model/files/OutputJournal.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/MetaFields.h"
 #include "model/quorvane/PackageReceipts.h"
@@ -42,4 +43,7 @@ struct ModelServices {
   // when it makes the InDesign worker, which owns the library; unset: the
   // installation has no font library.
   std::function<void(File&)> importFont;
+  // The jobs of actions that deliver several files for one file in work;
+  // journaling starts when the engine names its file.
+  OutputJournal outputJournal;
 };

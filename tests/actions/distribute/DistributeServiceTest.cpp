@@ -5,6 +5,7 @@
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
 #include "actions/ZipFixture.h"
+#include "app/zip/ZipWriter.h"
 
 #include "support/FtpFlowSettings.h"
 #include "support/PeerProcess.h"
@@ -149,8 +150,9 @@ TEST(DistributeService, ArchivesAreUnpackedIntoTheTargetAndHostileOnesRefusedWho
 
   home.dropZip("Unzip", QStringLiteral("report.zip"),
                {{"report/", ""}, {"report/a.txt", "alpha"}, {"report/sub/b.txt", "beta"}, {"report/empty/", ""}});
-  // Entries are unpacked in archive order: the empty folder comes last.
-  EXPECT_TRUE(eventually([&] { return QFileInfo(home.path(QStringLiteral("unpacked/report/empty"))).isDir(); }));
+  // The folders are made in archive order; the files appear together after them.
+  EXPECT_TRUE(eventually([&] { return QFileInfo::exists(home.path(QStringLiteral("unpacked/report/sub/b.txt"))); }));
+  EXPECT_TRUE(QFileInfo(home.path(QStringLiteral("unpacked/report/empty"))).isDir());
   EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("unpacked/report/a.txt"))), QByteArray("alpha"));
   EXPECT_EQ(testsupport::readFile(home.path(QStringLiteral("unpacked/report/sub/b.txt"))), QByteArray("beta"));
   EXPECT_FALSE(QFileInfo::exists(home.path(QStringLiteral("unpacked/report/report"))));
@@ -363,6 +365,53 @@ TEST(DistributeService, TheSourceStructureWaitsForTheMirroredFolderOfItsFile) {
   EXPECT_TRUE(home.userLogShows(QStringLiteral("Originating subfolder has been deleted ") + home.path(QStringLiteral("in-Source/C/"))));
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("out"))).isEmpty());
   ServiceHome::stop(vandrel);
+}
+
+// The service is killed (SIGKILL) while it unpacks an archive, several
+// times, then runs to the end: every entry arrives exactly once (a second
+// copy would take a versioned name) and nothing stays hidden.
+TEST(DistributeService, EntriesOfAnArchiveArriveExactlyOnceAcrossHardKills) {
+  DistributeHome home;
+  const CheckCase unzip{"Unzip", zipTemplate, "",
+                        "<action type=\"Prefix\" unzip=\"1\" createfolder=\"1\" distributetype=\"9\" overwrite=\"5\" "
+                        "distributetext=\"{[a-z]+}\\.zip\" destinationfolderid=\"5\"/>",
+                        {}};
+  home.writeFlows({&unzip}, {QStringLiteral("unpacked")}, true);
+  // Entries large enough that a kill finds the unpacking under way.
+  constexpr int entryCount = 120;
+  const QString staging = home.path(QStringLiteral("staging/"));
+  QDir().mkpath(staging + QStringLiteral("entries"));
+  const auto archive = zip::ZipWriter::create(staging + QStringLiteral("pack.zip"), 0644);
+  ASSERT_TRUE(archive);
+  for (int i = 1; i <= entryCount; ++i) {
+    const QString name = QStringLiteral("e%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+    testsupport::writeFile(staging + QStringLiteral("entries/") + name, testsupport::randomBytes(300'000, quint32(i)));
+    ASSERT_EQ(archive->add(name, staging + QStringLiteral("entries/") + name), zip::ok);
+  }
+  ASSERT_EQ(archive->close(), zip::ok);
+  auto vandrel = std::make_unique<VandrelProcess>(home.folder(), serviceArguments);
+  home.moveIn(staging + QStringLiteral("pack.zip"), "Unzip");
+  // Each kill falls while entries are written: the unpacking of this run has begun.
+  for (int kill = 0; kill < 3; ++kill) {
+    const QString writing = QStringLiteral("unzip e%1.bin to").arg(10 + 30 * kill, 3, 10, QLatin1Char('0'));
+    const qsizetype before = home.trace().count(writing);
+    ASSERT_TRUE(eventually([&] { return home.trace().count(writing) > before; }, 60'000)) << kill;
+    vandrel->kill();
+    vandrel->waitForExit();
+    vandrel = std::make_unique<VandrelProcess>(home.folder(), serviceArguments);
+  }
+  const QString unpacked = home.path(QStringLiteral("unpacked/pack/"));
+  ASSERT_TRUE(eventually([&] {
+    return filesIn(unpacked).size() >= entryCount && filesIn(home.path(QStringLiteral("TEMP"))).isEmpty() &&
+           filesIn(home.path(QStringLiteral("in-Unzip"))).isEmpty();
+  }, 120'000)) << filesIn(unpacked).size() << home.userLog().toStdString();
+  ServiceHome::stop(*vandrel);
+  QStringList expected;
+  for (int i = 1; i <= entryCount; ++i) expected << QStringLiteral("e%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+  EXPECT_EQ(filesIn(unpacked).join(u' ').toStdString(), expected.join(u' ').toStdString());
+  EXPECT_EQ(testsupport::readFile(unpacked + QStringLiteral("e077.bin")), testsupport::randomBytes(300'000, 77));
+  const QStringList hidden = testsupport::hiddenTemporaryFilesBelow(home.folder());
+  EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
 }
 
 }  // namespace

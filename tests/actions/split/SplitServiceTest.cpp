@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using actiontest::CheckCase;
@@ -238,6 +240,80 @@ TEST_F(SplitService, SinglePagesMoveAndEngineOrTargetFailuresStopTheSplitBeforeA
     EXPECT_TRUE(eventually([&] { return userLog().contains(line); })) << line.toStdString() << "\n"
                                                                       << userLog().toStdString();
   }
+}
+
+struct KilledSplit {
+  const char* name;
+  QByteArray action;    // splits into folder 5, the hot folder of the pages
+  const char* writing;  // the trace line of a page being written, by number
+  const char* pageName; // the name of a page, by number
+};
+
+// The service is killed (SIGKILL) while it writes the pages of a split into
+// a hot folder whose flow moves them on, several times, then runs to the
+// end: every page arrives exactly once (a second copy would take a versioned
+// name), nothing stays hidden, and the user log names no file put back.
+class KilledSplitService : public SplitService {
+ protected:
+  void killWhileWriting(const KilledSplit& kind);
+};
+
+void KilledSplitService::killWhileWriting(const KilledSplit& kind) {
+  const CheckCase split{"Split", itemCodeTemplate, "", kind.action, {}};
+  const CheckCase pages{"Pages", actiontest::noProjectCode, "",
+                        "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\" overwrite=\"5\"/>", {}};
+  constexpr int pageCount = 150;
+  start({&split, &pages});
+  drop("Split", QStringLiteral("doc_1-%1.pdf").arg(pageCount), makePdf(pageCount));
+  const auto trace = [&] { return QString::fromUtf8(testsupport::readFile(path(QStringLiteral("debugLog.txt")))); };
+  // Each kill falls while pages are written: the split of this run has begun.
+  // VANDREL_SPLIT_KILLS sets how many (4 unless set; the acceptance run takes 15).
+  const int kills = std::clamp(qEnvironmentVariableIntValue("VANDREL_SPLIT_KILLS"), 0, 30);
+  const int killCount = kills > 0 ? kills : 4;
+  for (int kill = 0; kill < killCount; ++kill) {
+    const QString writing = QString::fromLatin1(kind.writing).arg(10 + (pageCount - 20) / killCount * kill);
+    const qsizetype before = trace().count(writing);
+    ASSERT_TRUE(eventually([&] { return trace().count(writing) > before; }, 60'000)) << kill;
+    vandrel_->kill();
+    vandrel_->waitForExit();
+    vandrel_ = std::make_unique<VandrelProcess>(home_.path(), serviceArguments);
+  }
+  const bool convertNames = kind.name == std::string("convert");
+  QStringList expected;
+  for (int page = 1; page <= pageCount; ++page) {
+    expected << QString::fromLatin1(kind.pageName).arg(page, convertNames ? 3 : 4, 10, QLatin1Char('0'));
+  }
+  expected.sort();
+  const auto settled = [&] {
+    return filesIn(path(QStringLiteral("out"))).size() >= pageCount && filesIn(path(QStringLiteral("TEMP"))).isEmpty() &&
+           filesIn(path(QStringLiteral("in-Pages"))).isEmpty() && filesIn(path(QStringLiteral("in-Split"))).isEmpty();
+  };
+  ASSERT_TRUE(eventually(settled, 120'000))
+      << filesIn(path(QStringLiteral("out"))).size() << " " << filesIn(path(QStringLiteral("TEMP"))).join(u' ').toStdString()
+      << " " << filesIn(path(QStringLiteral("in-Pages"))).join(u' ').toStdString() << " "
+      << filesIn(path(QStringLiteral("in-Split"))).join(u' ').toStdString() << "\n" << userLog().toStdString();
+  EXPECT_EQ(filesIn(path(QStringLiteral("out"))).join(u' ').toStdString(), expected.join(u' ').toStdString());
+  for (const int page : {1, pageCount / 2, pageCount}) {
+    const QString name = path(QStringLiteral("out/") + expected[page - 1]);
+    EXPECT_EQ(testsupport::pdfPageText(name, 1), QStringLiteral("Page %1").arg(page));
+  }
+  EXPECT_TRUE(filesIn(path(QStringLiteral("fail"))).isEmpty());
+  const QStringList hidden = testsupport::hiddenTemporaryFilesBelow(home_.path());
+  EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
+  // One summary line per start, the names in the trace.
+  EXPECT_FALSE(userLog().contains(QStringLiteral("put back as"))) << userLog().toStdString();
+}
+
+TEST_F(KilledSplitService, PagesOfTheSplitActionArriveExactlyOnceAcrossHardKills) {
+  killWhileWriting({"action",
+                    "<action type=\"SplitFile\" destinationfolderid=\"5\" pageseparator=\"-\" replacepagenumber=\"1\" "
+                    "splitter=\"0\" overwrite=\"5\"/>",
+                    "splitting page %1\n", "doc_%1.pdf"});
+}
+
+TEST_F(KilledSplitService, PagesOfTheSplitPdfConversionArriveExactlyOnceAcrossHardKills) {
+  killWhileWriting({"convert", "<action type=\"Convert\" converttype=\"4\" splittype=\"0\" destinationfolderid=\"5\"/>",
+                    "AConvert::splitToPDF page %1\n", "doc_1-150_%1.pdf"});
 }
 
 }  // namespace
