@@ -75,10 +75,11 @@ class SettingsSaverDriver : public testing::Test {
     throw std::runtime_error("no folder " + name.toStdString());
   }
   templateType& inTemplate() { return dynamic_cast<templateType&>(*folder(QStringLiteral("demo/In")).children().at(0)); }
-  // A node command chosen from the node's menu, as the operator chooses it.
+  // A node command chosen from the node's menu, as the operator chooses it;
+  // a command that changed the flow redraws it, as a click on a box does.
   void nodeCommand(FlowNode& node, const std::function<int(const gui::NodeMenu&)>& choose) {
     view().reporting().chooseCommand = choose;
-    view().doNodeCommand({}, &node);
+    if (view().doNodeCommand({}, &node)) view().postRefresh();
   }
   QByteArray onDisk() { return testsupport::readFile(QDir(home_).filePath(QStringLiteral("Vandrel.XML"))); }
 
@@ -133,6 +134,9 @@ TEST_F(SettingsSaverDriver, EachCompletedEditIsOnDiskWithoutExit) {
       {"A box dragged to its place",
        [&] {
          FolderNode& in = folder(QStringLiteral("demo/In"));
+         // The diagram the earlier edits asked for is drawn first.
+         QCoreApplication::sendPostedEvents();
+         QCoreApplication::processEvents();
          controls::DiagramBox* box = view().boxOf(&in);
          auto* diagram = view().findChild<QGraphicsView*>();
          if (!box || !diagram) return QByteArray("no box");

@@ -224,7 +224,7 @@ TEST(TemplateDialogs, CancelOfTheListKeepsAFilenameTemplateItsSheetSaved) {
                                  "ok\n"
                                  "cancel\n"),
                   folderCommand(driver, QStringLiteral("/demo/Out/"), gui::cmdAddTemplate));
-  const QByteArray settings = testsupport::readFile(QDir(folder.path()).filePath(QStringLiteral("Vandrel.XML")));
+  const QByteArray settings = driver.settingsOnDisk();
   EXPECT_TRUE(settings.contains("<template name=\"PNG files\" id=\"2\" extension=\"*.PNG\"")) << settings.toStdString();
   EXPECT_TRUE(folderNamed(driver.frame().flowView(), QStringLiteral("/demo/Out/")).children().empty());
 }

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const QString journalPath = fuzzsupport::writeScratchFile(QStringLiteral("DB files/outputs.journal"), input);
   fuzzsupport::writeScratchFile(QStringLiteral("out/a.pdf"), "a");
-  fuzzsupport::writeScratchFile(QStringLiteral("out/.b.pdf.0123abcd.vdtmp"), "b");
+  fuzzsupport::writeScratchFile(QStringLiteral("out/.b.pdf.vandrel-42-0123abcd.vdtmp"), "b");
   fuzzsupport::writeScratchFile(QStringLiteral("keep.pdf"), "keep");
   fuzzsupport::writeScratchFile(QStringLiteral("TEMP/20261217_1000/s.pdf.1"), "s");
 

@@ -40,14 +40,14 @@ TEST(OutputJournal, AKillBeforeTheCommitLeavesNothingAndAKillAfterItIsFinishedOn
     journal.setFile(f.journal());
     // Cut while its files were written: one staged, one being written by its own writer.
     journal.staging(cut, 2, {f.out + QStringLiteral("cut_1.pdf"), f.out + QStringLiteral("cut_2.pdf")}, true);
-    testsupport::writeFile(f.out + QStringLiteral(".cut_1.pdf.5678abcd.vdtmp"), "page 1");
-    testsupport::writeFile(f.out + QStringLiteral("..cut_2.pdf.0000abcd.vdtmp.1234abcd.vdtmp"), "half");
+    testsupport::writeFile(f.out + QStringLiteral(".cut_1.pdf.vandrel-42-5678abcd.vdtmp"), "page 1");
+    testsupport::writeFile(f.out + QStringLiteral("..cut_2.pdf.vandrel-42-0000abcd.vdtmp.vandrel-43-1234abcd.vdtmp"), "half");
     // Cut while its files were renamed: the first is in place, the second not yet.
     testsupport::writeFile(f.out + QStringLiteral("ok_1.pdf"), "ok 1");
-    testsupport::writeFile(f.out + QStringLiteral(".ok_2.pdf.9abc0123.vdtmp"), "ok 2");
+    testsupport::writeFile(f.out + QStringLiteral(".ok_2.pdf.vandrel-42-9abc0123.vdtmp"), "ok 2");
     journal.committing(committed, 4,
-                       {{f.out + QStringLiteral(".ok_1.pdf.9abc0122.vdtmp"), f.out + QStringLiteral("ok_1.pdf")},
-                        {f.out + QStringLiteral(".ok_2.pdf.9abc0123.vdtmp"), f.out + QStringLiteral("ok_2.pdf")}},
+                       {{f.out + QStringLiteral(".ok_1.pdf.vandrel-42-9abc0122.vdtmp"), f.out + QStringLiteral("ok_1.pdf")},
+                        {f.out + QStringLiteral(".ok_2.pdf.vandrel-42-9abc0123.vdtmp"), f.out + QStringLiteral("ok_2.pdf")}},
                        true);
     journal.finished(done, 1);
   }
