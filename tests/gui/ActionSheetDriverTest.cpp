@@ -17,6 +17,7 @@
 #include "model/settings/MetaFields.h"
 #include "model/settings/SettingsFile.h"
 #include "support/PeerProcess.h"
+#include "support/ReceivedMail.h"
 #include "support/TestSupport.h"
 #include "ActionSheetWindow.h"
 #include "FlowFixture.h"
@@ -346,7 +347,7 @@ TEST(ActionSheetDriver, TheEmailPagesSettingsAreStoredOnOkOnlyAndItsTestMailReac
                 .arg(smtp.port()));
   EXPECT_TRUE(o.driver->prompts().messages.isEmpty()) << o.driver->prompts().messages.join(u'\n').toStdString();
   ASSERT_TRUE(testsupport::eventually([&] { return QFile::exists(out + QStringLiteral("/1.eml")); }, 10'000));
-  EXPECT_TRUE(testsupport::readFile(out + QStringLiteral("/1.eml")).contains("Vandrel test email sent : "));
+  EXPECT_TRUE(testsupport::readableMailText(out + QStringLiteral("/1.eml")).contains(QStringLiteral("Vandrel test email sent : ")));
   const QByteArray saved = o.settingsFile();
   EXPECT_TRUE(saved.contains("enableemail=\"1\"")) << saved.toStdString();
   EXPECT_TRUE(saved.contains("emailto=\"anna@example.com\""));
