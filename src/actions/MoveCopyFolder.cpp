@@ -6,6 +6,7 @@
 #include "app/Logs.h"
 #include "app/TraceBatch.h"
 #include "engine/MoveCopy.h"
+#include "engine/download/DownloadList.h"
 #include "engine/pdftext/PdfTextJobs.h"
 #include "engine/processing/FilesInWork.h"
 #include "model/flow/ActionNodeBase.h"
@@ -14,6 +15,7 @@
 #include "model/files/FileQueues.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
+#include "model/flow/TemplateNode.h"
 #include "model/settings/MailSettings.h"
 #include "platform/Paths.h"
 
@@ -23,10 +25,22 @@ namespace actions {
 
 namespace {
 
+// A like file is still on the download list of the action's FTP hot folder.
+// Takes the folder's locks: called before the active-files lock.
+bool likeFileToDownload(const emailSendStruct& email, const File& file) {
+  if (!email.collect || !file.timerActivated || !file.fileTemplate()) return false;
+  auto* folder = dynamic_cast<FolderNode*>(file.fileTemplate()->parent);
+  return folder && downloadListHolds(*folder, file, [&](const File& coming) {
+           return file.isSameUpload(coming, email.collectMode, true);
+         });
+}
+
 // How long the file still waits for like files, in milliseconds (0: no longer).
 // A file back from its timer has been collecting, as has a like file on its
-// timer. Under the active-files lock.
-std::uint64_t collectWait(const ActiveFiles& active, const emailSendStruct& email, const File& file) {
+// timer; a like file still to download makes it wait the whole time again.
+// Under the active-files lock.
+std::uint64_t collectWait(const ActiveFiles& active, const emailSendStruct& email, const File& file,
+                          bool likeFileDownloading) {
   const std::uint64_t full = std::uint64_t(std::max(email.collectWait, 0)) * 1000;
   if (!file.timerActivated) return full;
   std::uint64_t wait = 0;
@@ -38,7 +52,7 @@ std::uint64_t collectWait(const ActiveFiles& active, const emailSendStruct& emai
     wait = collecting && other.actionIndex() == file.actionIndex() ? std::uint64_t(other.secondsToActivation()) * 1000
                                                                    : full;
   }
-  return wait;
+  return likeFileDownloading ? full : wait;
 }
 
 }  // namespace
@@ -46,9 +60,10 @@ std::uint64_t collectWait(const ActiveFiles& active, const emailSendStruct& emai
 bool passMailFirst(ActiveFiles& active, const emailSendStruct& email, File& file) {
   if (!email.enable || file.extras().emailSent) return true;
   std::uint64_t activation = File::noActivation;
+  const bool likeFileDownloading = likeFileToDownload(email, file);
   {
     ActiveFilesLock lock = active.lock();
-    const std::uint64_t wait = email.collect ? collectWait(active, email, file) : 0;
+    const std::uint64_t wait = email.collect ? collectWait(active, email, file, likeFileDownloading) : 0;
     if (wait == 0) {
       file.setState(fileSendMailQueue);
       wakeFileQueue(file, FileQueue::sendEmail);

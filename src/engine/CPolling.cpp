@@ -83,6 +83,7 @@ bool CPolling::connect() {
   }
   if (hooks_.prepareProcessing) hooks_.prepareProcessing();
   runState_->processingAllowed = true;
+  runState_->processingStartTick = platform::tickCount();
   runState_->processingRunning = true;
   start();
   return true;

@@ -8,6 +8,8 @@
 #include "engine/copy/HashStream.h"
 #include "engine/copy/TargetNames.h"
 #include "engine/intake/Intake.h"
+#include "engine/processing/FilesInWork.h"
+#include "engine/processing/FolderCleanup.h"
 #include "engine/upload/CVandrelStreamFile.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/files/ActiveFiles.h"
@@ -60,6 +62,21 @@ void writeHashStream(const QString& path, const File& file) {
   }
 }
 
+// A target folder with no templates of its own (nothing empties it) is kept
+// to its own clean-up limits before a file goes in; files in work stay.
+void cleanUpTarget(const FolderNode& target, const ActiveFiles* files) {
+  if (target.settings.maxsize == 0 && target.settings.maxage == 0) return;
+  for (const FlowNode* child : target.children()) {
+    if (dynamic_cast<const templateType*>(child)) return;
+  }
+  CleanupRecord record;
+  record.limits = {CleanupLimits::megabytes(target.settings.maxsize), std::uint32_t(std::max(target.settings.maxage, 0)),
+                   target.settings.cleanuprecursive};
+  FolderCleanup cleanup(record, false, false);
+  if (files) cleanup.setInWorkTest([files](const QString& path) { return isPathInWork(*files, path); });
+  cleanup.cleanUpFolder(target.path());
+}
+
 }  // namespace
 
 bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const ActionNodeBase& action, bool move) {
@@ -102,11 +119,15 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   request.name = name;
   request.move = move;
   request.fromTempFolder = true;
+  const ProcessingSettings processing = action.ownModel().processingSettings();
+  const ActiveFiles* files = file.list();
   request.rule = {action.overwriteMode(), action.overwriteVersion()};
+  request.backupCleanUp = {CleanupLimits{processing.backupMaxSize, processing.backupMaxAge},
+                           [files](const QString& path) { return files && isPathInWork(*files, path); }};
   request.modified = file.modified;
   request.knownHash = file.hash;
   request.writeThrough = target.settings.writethrough;
-  request.noads = action.ownModel().processingSettings().noads;
+  request.noads = processing.noads;
   request.macCompanion = target.settings.macinfoconvert == 1;
   request.noCompanion = file.noCompanionInWork;
   copyengine::CopyControl control;
@@ -114,6 +135,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   control.keepGoing = [&file, &run] { return run.processingAllowed.load() && !file.abort; };
   control.progress = [&file](std::uint64_t done) { file.bytesDone = done; };
   if (move && !request.noads) writeHashStream(request.source, file);
+  cleanUpTarget(target, files);
   // The target's own scan must not take the delivered file as a new one.
   MirrorWrite registration(target, file, name);
   try {

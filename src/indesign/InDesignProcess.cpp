@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sys/un.h>
 
 namespace indesign {
 
@@ -28,9 +29,13 @@ QByteArray readProcFile(pid_t pid, const char* name) {
   return file.read(64 * 1024);
 }
 
-// mkdtemp's owner-only folder for the socket.
+// mkdtemp's owner-only folder for the socket. A socket's path holds at most
+// 107 bytes, so a parent that leaves too little room (a long TMPDIR) gives
+// way to /tmp.
 QString makeSocketFolder(const QString& parent) {
-  QByteArray pattern = QFile::encodeName(platform::joinPath(parent, QStringLiteral("indesign-XXXXXX")));
+  constexpr qsizetype room = qsizetype(sizeof(sockaddr_un::sun_path)) - qsizetype(sizeof("/indesign-XXXXXX/socket"));
+  const QString base = QFile::encodeName(parent).size() <= room ? parent : QStringLiteral("/tmp");
+  QByteArray pattern = QFile::encodeName(platform::joinPath(base, QStringLiteral("indesign-XXXXXX")));
   if (!::mkdtemp(pattern.data())) return {};
   return QFile::decodeName(pattern);
 }

@@ -13,6 +13,7 @@
 #include "model/xml/XmlText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/GuiChannel.h"
 #include "platform/Paths.h"
 #include "platform/SystemError.h"
 #include "platform/TextCodec.h"
@@ -75,8 +76,10 @@ void CFetchEmail::go() {
   connection_.clearAbort();
   while (environment_.runState->processingRunning.load() && !stopRequested()) {
     const std::uint64_t checkStart = platform::tickCount();
-    check();
     const auto interval = std::uint64_t(std::max(environment_.pollInterval(), 0));
+    // The folder's tooltip counts down to the next check from here.
+    folder_.nextMailCheckTick = checkStart + interval;
+    check();
     const std::uint64_t took = platform::tickCount() - checkStart;
     const std::uint64_t wait = (took < interval ? interval - took : 0) + 10;
     if (waitEvents({&stopEvent()}, std::uint32_t(std::min<std::uint64_t>(wait, 0xFFFF'FFF0))) !=
@@ -164,6 +167,7 @@ QString CFetchEmail::fetchMail(const emailReceiveStruct& settings, FetchMode mod
   if (mode == FetchMode::schedule) {
     display_.bytesDone = 0;
     clearfile();
+    hideMailProgress();
   }
   if (!check.mail.subfolder.isEmpty()) QDir().rmdir(check.mail.subfolder);
   if (connection_.isConnected()) {
@@ -265,6 +269,19 @@ void CFetchEmail::showMailProgress(const emailReceiveStruct& settings, int index
   display_.size = size;
   display_.bytesDone = 0;
   setfile(&display_, &folder_);
+  display_.publishStatus();
+  // The row reads the record's published side, so it follows every later mail of the check.
+  const platform::GuiChannelRef channel = platform::guiChannel();
+  if (!display_.hasRow && channel.hasWindow()) {
+    channel.send(platform::GuiMessage::addFile, platform::GuiObject::file(display_.id(), display_.published()));
+    display_.hasRow = true;
+  }
+}
+
+void CFetchEmail::hideMailProgress() {
+  if (!display_.hasRow) return;
+  platform::guiChannel().post(platform::GuiMessage::removeRow, platform::GuiObject::file(display_.id()));
+  display_.hasRow = false;
 }
 
 QString CFetchEmail::timeText(const QString& pattern, const Mail& mail) const {

@@ -125,7 +125,10 @@ class CFetchEmail : public CVandrelThread {
   QString extractRuleValue(const mailMetaRule& rule, const Mail& mail) const;
   QByteArray importXML(const emailReceiveStruct& settings, const Mail& mail) const;
   bool saveEntireMail(const QString& base, const QByteArray& bytes) const;
+  // The display record in the monitor list (its row is added once) for mail i of n.
   void showMailProgress(const emailReceiveStruct& settings, int index, int count, std::uint64_t size);
+  // Takes the display record's row away again at the end of a check.
+  void hideMailProgress();
   QString timeText(const QString& pattern, const Mail& mail) const;
   FolderNode& requiredFolder(int id, const char* what) const;
   void logMailboxFailure(const QString& server, const QString& text);

@@ -34,10 +34,9 @@ QStringList delivered(const QString& folder) {
 }
 
 // "Inner" (folder 4, placed inside Outer's folder below) copies its files
-// to "notify", "Outer" (folder 5) to "out". The inner folder comes first, so
-// it reads a directory moved in before the outer folder reads it there (the
-// outer folder reading it first moves its knowledge itself, and the inner
-// one then takes the files as new).
+// to "notify", "Outer" (folder 5) to "out". Which of the two reads a
+// directory moved in first depends on when the move falls in the monitor's
+// pass; the outcome does not.
 const CheckCase outer{"Outer", actiontest::noProjectCode, "mirror=\"1\" recursive=\"1\"",
                       "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
 const CheckCase inner{"Inner", actiontest::noProjectCode, "mirror=\"1\" recursive=\"1\"",

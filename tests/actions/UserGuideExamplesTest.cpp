@@ -41,6 +41,7 @@
 #include "mail/MailFixtures.h"
 #include "support/PeerProcess.h"
 #include "support/QuorvaneFake.h"
+#include "support/ReceivedMail.h"
 #include "support/SwfFixture.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
@@ -206,11 +207,6 @@ void placeFiles(const QStringList& note, const QString& root) {
   }
 }
 
-// A mail as stored, its quoted-printable soft line breaks joined again.
-QString mailText(const QString& path) {
-  return QString::fromUtf8(testsupport::readFile(path)).remove(QStringLiteral("=\r\n")).remove(QStringLiteral("=\n"));
-}
-
 // The servers a note asks for, on this machine in place of the guide's.
 class NotePeers {
  public:
@@ -237,7 +233,7 @@ class NotePeers {
   bool mailed(const QString& text) const {
     const QStringList mails = QDir(received_).entryList({QStringLiteral("*.eml")}, QDir::Files);
     return std::any_of(mails.begin(), mails.end(),
-                       [&](const QString& mail) { return mailText(received_ + u'/' + mail).contains(text); });
+                       [&](const QString& mail) { return testsupport::readableMailText(received_ + u'/' + mail).contains(text); });
   }
 
   // Whether the web server was asked for `address` (path and query).

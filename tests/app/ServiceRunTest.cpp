@@ -163,6 +163,48 @@ TEST(ServiceRun, FailFoldersAreCleanedUpToTheFailMaxAge) {
   EXPECT_EQ(vandrel.waitForExit(), 0);
 }
 
+// Before a copy into a target folder that nothing empties, the folder is
+// cleaned up to its own limits, and a backup made by overwrite mode 3 is
+// followed by the clean-up of ".VandrelBackup" with "backupmaxage".
+TEST(ServiceRun, ATargetFolderAndItsBackupFolderAreCleanedUpAtADelivery) {
+  DemoHome home;
+  const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+  QByteArray configuration = testsupport::readFile(settings);
+  const QByteArray outFolder = "name=\"" + home.out().toUtf8() + "/\"";
+  ASSERT_TRUE(configuration.contains(outFolder));
+  configuration.replace(outFolder, outFolder + " maxage=\"2\"");
+  configuration.replace("overwrite=\"1\"", "overwrite=\"3\"");
+  configuration.replace("<vandrel type=\"vandrel_setup\"", "<vandrel type=\"vandrel_setup\" backupmaxage=\"2\"");
+  testsupport::writeFile(settings, configuration);
+  const QString backups = home.out() + QStringLiteral("/.VandrelBackup");
+  ASSERT_TRUE(QDir().mkpath(backups));
+  const auto place = [](const QString& path, int daysOld) {
+    testsupport::writeFile(path, contentOf(daysOld));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-daysOld), QFileDevice::FileModificationTime));
+  };
+  place(home.out() + QStringLiteral("/old.pdf"), 5);
+  place(home.out() + QStringLiteral("/recent.pdf"), 1);
+  place(home.out() + QStringLiteral("/job.pdf"), 0);
+  place(backups + QStringLiteral("/stale.pdf"), 5);
+
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  ASSERT_TRUE(vandrel.waitForTrace(QStringLiteral("starting thread CMonitorFolders")));
+  home.drop(QStringLiteral("job.pdf"), contentOf(9));
+  ASSERT_TRUE(eventually([&] { return testsupport::readFile(home.out() + QStringLiteral("/job.pdf")) == contentOf(9); }))
+      << testsupport::readFile(home.path(QStringLiteral("Vandrel.log"))).toStdString();
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  EXPECT_FALSE(QFile::exists(home.out() + QStringLiteral("/old.pdf"))) << "older than the folder's maxage";
+  EXPECT_TRUE(QFile::exists(home.out() + QStringLiteral("/recent.pdf")));
+  EXPECT_FALSE(QFile::exists(backups + QStringLiteral("/stale.pdf"))) << "older than backupmaxage";
+  // The job.pdf that was there is kept as a time-stamped backup.
+  const QStringList kept = QDir(backups).entryList(QDir::Files);
+  ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+  EXPECT_EQ(testsupport::readFile(backups + u'/' + kept.first()), contentOf(0));
+}
+
 TEST(ServiceRun, AFileWrittenByAppendsArrivesWholeInTheDemo) {
   DemoHome home;
   VandrelProcess vandrel(home.folder(), serviceArguments);
@@ -210,6 +252,25 @@ TEST(ServiceRun, AFolderWithATempLimitKeepsTakingFilesAsOthersLeave) {
     ASSERT_TRUE(eventually([&] { return QFile::exists(home.out() + QStringLiteral("/limited%1.pdf").arg(i)); }))
         << "file " << i << " was not taken in";
   }
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+}
+
+// A start of the socket link that reaches neither the component nor its
+// URL is reported as Quorvane error 8 in the user log.
+TEST(ServiceRun, ASocketLinkThatReachesNoComponentReportsQuorvaneError8) {
+  DemoHome home;
+  // Ports nothing listens on (privileged, so no test peer takes them).
+  const QString settings = home.path(QStringLiteral("Vandrel.XML"));
+  const QByteArray link = " enablesocket=\"1\" server=\"127.0.0.1\" serverhttpport=\"1\" listenport=\"2\" "
+                          "comurl=\"/vandrelcom\"";
+  testsupport::writeFile(settings, testsupport::readFile(settings).replace("<vandrel type=\"vandrel_setup\"",
+                                                                           "<vandrel type=\"vandrel_setup\"" + link));
+  VandrelProcess vandrel(home.folder(), serviceArguments + QStringList{QStringLiteral("-uploadtodll")});
+  EXPECT_TRUE(eventually([&] {
+    return testsupport::readFile(home.path(QStringLiteral("Vandrel.log"))).contains("Quorvane error 8: No connction to VandrelCom.dll");
+  })) << testsupport::readFile(home.path(QStringLiteral("Vandrel.log"))).toStdString();
+  EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("CSocketClient::start : CInternetException")));
   vandrel.terminate();
   EXPECT_EQ(vandrel.waitForExit(), 0);
 }
@@ -319,7 +380,9 @@ TEST(ServiceRun, TheSocketLinkAnswersTheComponentAndItsSettingsAreSaved) {
   DemoHome home;
   const testsupport::ProgramFolder scratch;
   QJsonArray requests;
-  for (const char* xml : {"<information/>", "<file md5=\"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\" action=\"download\"/>"}) {
+  // The last one is read after its attribute values are repaired (a raw "&" and "<").
+  for (const char* xml : {"<information/>", "<file md5=\"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\" action=\"download\"/>",
+                          "<file md5=\"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF\" action=\"download\" filename=\"A & B <1>.pdf\"/>"}) {
     requests.append(QJsonObject{{QStringLiteral("xml"), QLatin1String(xml)}});
   }
   testsupport::FakeSocketComponent component(
@@ -334,12 +397,15 @@ TEST(ServiceRun, TheSocketLinkAnswersTheComponentAndItsSettingsAreSaved) {
   VandrelProcess vandrel(home.folder(), serviceArguments + QStringList{QStringLiteral("-uploadtodll")});
   const QJsonObject result = component.result();
   const QJsonArray replies = result[QStringLiteral("replies")].toArray();
-  ASSERT_EQ(replies.size(), 2);
+  ASSERT_EQ(replies.size(), 3);
   const QByteArray information = QByteArray::fromHex(replies[0].toObject()[QStringLiteral("data")].toString().toLatin1());
   EXPECT_TRUE(information.startsWith("<comdll>Vandrel build ")) << information.toStdString();
   EXPECT_TRUE(information.contains("<guid>")) << information.toStdString();
-  EXPECT_EQ(QByteArray::fromHex(replies[1].toObject()[QStringLiteral("data")].toString().toLatin1()),
-            QByteArray("<comdll><error code=\"100\">Vandrel does not have a file with this md5</error></comdll>"));
+  for (const int repaired : {1, 2}) {
+    EXPECT_EQ(QByteArray::fromHex(replies[repaired].toObject()[QStringLiteral("data")].toString().toLatin1()),
+              QByteArray("<comdll><error code=\"100\">Vandrel does not have a file with this md5</error></comdll>"))
+        << repaired;
+  }
   EXPECT_TRUE(vandrel.waitForTrace(QStringLiteral("CSocketClient::start Client socket connected and listening  to 127.0.0.1")));
 
   vandrel.terminate();

@@ -156,8 +156,11 @@ TEST_P(InPlaceSwapped, TheFileFailsAndNothingIsReadThroughTheSwappedName) {
   testsupport::writeFile(gate + QStringLiteral(".swapped"), {});
   EXPECT_TRUE(eventually([&] { return home.userLog().contains(QLatin1String(swap.failure)); })) << home.userLog().toStdString();
   stop(vandrel);
-  // A regular file renamed in may be taken in afresh as a file of its own.
-  if (swap.by != SwapBy::otherFile) {
+  // A regular file at the name (another one renamed in, or the same one
+  // renamed away and back) may be taken in afresh as a file of its own,
+  // depending on whether a scan saw it changed before the failure; a link
+  // never is.
+  if (swap.by == SwapBy::link) {
     EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/job.txt"))));
   }
   for (const QString& name : filesIn(home.path(QStringLiteral("out")))) {

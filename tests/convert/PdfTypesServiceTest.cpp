@@ -253,6 +253,46 @@ TEST(PdfTypesService, MergedPdfsHoldTheirPagesInNumericOrderAfterTheDelay) {
   EXPECT_TRUE(home.trace().contains(QStringLiteral("3 files into")));
 }
 
+// Files that arrived long before processing started (the program was
+// stopped meanwhile) wait for the merge delay again, counted from the start:
+// the delay is never shorter than the time since processing started.
+TEST(PdfTypesService, AMergeByTimeCountsItsDelayFromTheStartOfProcessing) {
+  actiontest::ServiceHome home;
+  const CheckCase byTime{"ByTime", "extension=\"*.PDF\" nopccheck=\"1\" pnall=\"0\" pnfrom=\"_\" pnto=\".\"", "",
+                         "<action type=\"Convert\" converttype=\"10\" mergetype=\"0\" zipdelay=\"60000\" "
+                         "destinationfolderid=\"1\"/>",
+                         {}};
+  home.writeSettings({&byTime});
+  const QString waiting = QStringLiteral("ms before merging files");
+  {
+    VandrelProcess vandrel(home.folder(), serviceArguments);
+    home.drop(QStringLiteral("job_1.pdf"), testsupport::makePdf(1), "ByTime");
+    ASSERT_TRUE(eventually([&] { return home.trace().contains(waiting); })) << home.trace().right(3000).toStdString();
+    stop(vandrel);
+  }
+  // The file in work arrived a year ago, as far as files.xml says.
+  const QString filesXml = home.path(QStringLiteral("DB files/files.xml"));
+  QByteArray saved = readFile(filesXml);
+  const qsizetype at = saved.indexOf(" time=\"");
+  ASSERT_GE(at, 0) << saved.toStdString();
+  const qsizetype from = at + 7, end = saved.indexOf('"', from);
+  QByteArray arrival = QByteArray::fromBase64(saved.mid(from, end - from));
+  ASSERT_GE(arrival.size(), 16);
+  const quint16 year = quint16(quint8(arrival[0]) | quint8(arrival[1]) << 8) - 1;
+  arrival[0] = char(year & 0xff);
+  arrival[1] = char(year >> 8);
+  testsupport::writeFile(filesXml, saved.replace(from, end - from, arrival.toBase64()));
+  const qsizetype waitsBefore = home.trace().count(waiting);
+
+  VandrelProcess restarted(home.folder(), serviceArguments);
+  const QString merged = home.path(QStringLiteral("out/job_1.PDF"));
+  ASSERT_TRUE(eventually([&] { return home.trace().count(waiting) > waitsBefore || QFile::exists(merged); }))
+      << home.trace().right(3000).toStdString();
+  EXPECT_GT(home.trace().count(waiting), waitsBefore) << "waits again after the restart";
+  EXPECT_FALSE(QFile::exists(merged)) << "not merged at once";
+  stop(restarted);
+}
+
 // A flow "ByPages" that merges the pages of project AUT (pages 1 to `lastPage`)
 // with the action's `options`.
 void writePagesMerge(const actiontest::ServiceHome& home, int lastPage, const QByteArray& options = {}) {

@@ -13,6 +13,7 @@
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "support/PeerProcess.h"
+#include "support/ReceivedMail.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 
@@ -184,9 +185,9 @@ TEST(SendTestMail, ReachesTheSmtpServerOrSaysWhyNot) {
   const QString failure = dialogs::sendTestMail(record, environment, std::stop_token{});
   ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
   ASSERT_TRUE(testsupport::eventually([&] { return QFile::exists(out + QStringLiteral("/1.eml")); }, 10'000));
-  const QByteArray mail = testsupport::readFile(out + QStringLiteral("/1.eml"));
-  EXPECT_TRUE(mail.contains("Vandrel test email sent : ")) << mail.toStdString();
-  EXPECT_TRUE(mail.contains("The proof is ready"));
+  const QString mail = testsupport::readableMailText(out + QStringLiteral("/1.eml"));
+  EXPECT_TRUE(mail.contains(QStringLiteral("Vandrel test email sent : "))) << mail.toStdString();
+  EXPECT_TRUE(mail.contains(QStringLiteral("The proof is ready")));
   EXPECT_FALSE(QDir(out).entryList({QStringLiteral("2.eml")}, QDir::Files).size());
 }
 

@@ -103,18 +103,23 @@ TEST_F(OptionsFixture, ALeftPageKeepsItsValuesWhileThePageOnTopStoresNothingUnti
 
 TEST_F(OptionsFixture, PagesConvertUnitsBothWays) {
   settings.retrytime = 300000;
-  settings.failmaxsize = 2500000;
+  settings.failmaxsize = 500;
+  settings.backupmaxsize = 7;
   settings.ftpbusy = 2000;
   settings.ftprollback = 30000;
   COptionServerPage sheet(host);
   CToolTipPage& fail = show(sheet, QStringLiteral("Fail"));
   EXPECT_EQ(fail.text(COptionFailPage::retryTime), QStringLiteral("5"));
-  EXPECT_EQ(fail.text(COptionFailPage::failMaxSize), QStringLiteral("2"));
+  // The clean-up sizes are megabytes on the page and in the file alike.
+  EXPECT_EQ(fail.text(COptionFailPage::failMaxSize), QStringLiteral("500"));
+  EXPECT_EQ(fail.text(COptionFailPage::backupMaxSize), QStringLiteral("7"));
+  fail.setText(COptionFailPage::failMaxSize, QStringLiteral("2"));
   fail.setText(COptionFailPage::retryTime, QStringLiteral("7"));
   fail.setText(COptionFailPage::defaultFailFolder, QStringLiteral("/srv/fail"));
   CToolTipPage& ftp = show(sheet, QStringLiteral("FTP"));
   EXPECT_EQ(settings.retrytime, 420000);
-  EXPECT_EQ(settings.failmaxsize, 2000000);
+  EXPECT_EQ(settings.failmaxsize, 2);
+  EXPECT_EQ(settings.backupmaxsize, 7);
   EXPECT_EQ(settings.defaultfailfolder, QStringLiteral("/srv/fail/"));
   EXPECT_EQ(ftp.text(COptionFtpPage::busyTime), QStringLiteral("2"));
   EXPECT_EQ(ftp.text(COptionFtpPage::rollback), QStringLiteral("30"));

@@ -56,12 +56,8 @@ TEST(Intake, AFoundFileIsMovedIntoTheTemporaryFolderAndQueued) {
 }
 
 TEST(Intake, TheWindowIsToldWhichTemplateTookAFileIn) {
-  auto recorder = std::make_unique<testsupport::RecordingGuiChannel>();
-  testsupport::RecordingGuiChannel& gui = *recorder;
-  platform::setGuiChannel(std::move(recorder));
-  struct Restore {
-    ~Restore() { platform::setGuiChannel(nullptr); }
-  } restore;
+  const testsupport::InstalledGuiRecorder recorder;
+  testsupport::RecordingGuiChannel& gui = recorder.channel();
   IntakeFixture f;
   testsupport::writeFile(f.hotPath + QStringLiteral("a.pdf"), content(100));
   testsupport::writeFile(f.hotPath + QStringLiteral("empty.pdf"), QByteArray());

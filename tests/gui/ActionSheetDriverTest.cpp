@@ -20,6 +20,7 @@
 #include "model/settings/MetaFields.h"
 #include "model/settings/SettingsFile.h"
 #include "support/PeerProcess.h"
+#include "support/ReceivedMail.h"
 #include "support/TestSupport.h"
 #include "ActionSheetWindow.h"
 #include "FlowFixture.h"
@@ -437,7 +438,7 @@ TEST(ActionSheetDriver, TheEmailPagesSettingsAreStoredOnOkOnlyAndItsTestMailReac
                 .arg(smtp.port()));
   EXPECT_EQ(o.driver->prompts().messages, QStringList{"Test email sent to anna@example.com through 127.0.0.1"});
   ASSERT_TRUE(testsupport::eventually([&] { return QFile::exists(out + QStringLiteral("/1.eml")); }, 10'000));
-  EXPECT_TRUE(testsupport::readFile(out + QStringLiteral("/1.eml")).contains("Vandrel test email sent : "));
+  EXPECT_TRUE(testsupport::readableMailText(out + QStringLiteral("/1.eml")).contains(QStringLiteral("Vandrel test email sent : ")));
   const QByteArray saved = o.settingsFile();
   EXPECT_TRUE(saved.contains("enableemail=\"1\"")) << saved.toStdString();
   EXPECT_TRUE(saved.contains("emailto=\"anna@example.com\""));

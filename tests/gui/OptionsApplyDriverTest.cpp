@@ -1,6 +1,7 @@
 // An OK of File > Options reaches the running engine, not only the file:
 // the Fail page's retry rule decides a failing file's next retry without a
-// restart, and the Backup page's check looks at the folder just chosen.
+// restart, the Backup page's check looks at the folder just chosen, and the
+// fail folders are cleaned up to the megabytes typed on the Fail page.
 #include "GuiDriver.h"
 
 #include "engine/EngineServices.h"
@@ -12,7 +13,9 @@
 #include "platform/Clock.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -60,6 +63,42 @@ TEST(OptionsApplyDriver, TheBackupPagesCheckLooksAtTheFolderJustChosen) {
       << driver.prompts().messages.join(u'|').toStdString();
   EXPECT_EQ(driver.engine()->services().waitFiles.settings().backupFolder, backup.path() + u'/');
   EXPECT_TRUE(driver.engine()->services().waitFiles.settings().backupFolderInUse);
+}
+
+// The clean-up sizes are megabytes on the Fail page, in the file and in the
+// engine: a stored limit shows as it stands and stays through an OK that
+// changed only the retries, and the limit typed on the page is the one the
+// engine's clean-up of the fail folder keeps to.
+TEST(OptionsApplyDriver, TheFailCleanUpSizeIsMegabytesFromThePageToTheEngine) {
+  QTemporaryDir folder;
+  const QString home = guitest::demoHome(folder);
+  const QString settings = home + QStringLiteral("/Vandrel.XML");
+  QByteArray stored = testsupport::readFile(settings);
+  ASSERT_TRUE(stored.contains("failtime=\"1440\""));
+  testsupport::writeFile(settings,
+                         stored.replace("failtime=\"1440\"", "failtime=\"1440\" failmaxsize=\"500\" backupmaxsize=\"7\""));
+  // Three failed files of 600,000 bytes, the newest last: 1 MB keeps only the newest.
+  const QStringList failed{QStringLiteral("oldest.pdf"), QStringLiteral("middle.pdf"), QStringLiteral("newest.pdf")};
+  for (int i = 0; i < failed.size(); ++i) {
+    const QString path = home + QStringLiteral("/demo/Failed/") + failed[i];
+    testsupport::writeFile(path, testsupport::randomBytes(600'000, i));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(3600 * (i - 3)), QFileDevice::FileModificationTime));
+  }
+  guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("menu 32868\npage Fail\nexpecttext 1095 500\nexpecttext 1099 7\nset 1092 3\nok\n"
+                             "expectxml vandrel failmaxsize 500\nexpectxml vandrel backupmaxsize 7\n"));
+  EXPECT_EQ(driver.engine()->services().flowModel.processingSettings().failMaxSize, 500'000'000u);
+  driver.play(QStringLiteral("menu 32868\npage Fail\nset 1095 1\nok\nexpectxml vandrel failmaxsize 1\nstart\n"));
+  EXPECT_EQ(driver.engine()->services().flowModel.processingSettings().failMaxSize, 1'000'000u);
+  const QString failedFolder = home + QStringLiteral("/demo/Failed/");
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] {
+    return !QFile::exists(failedFolder + failed[0]) && !QFile::exists(failedFolder + failed[1]);
+  })) << "the older files over 1 MB go";
+  EXPECT_TRUE(QFile::exists(failedFolder + failed[2]));
+  driver.play(QStringLiteral("stop\nwaitstopped\n"));
 }
 
 }  // namespace

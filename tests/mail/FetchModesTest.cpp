@@ -10,6 +10,7 @@
 #include "engine/EngineServices.h"
 #include "mail/CFetchEmail.h"
 #include "model/flow/FolderNode.h"
+#include "platform/GuiChannel.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -105,6 +106,32 @@ TEST_F(FetchModes, AFailureIsToldToTheDialogAndNotToTheFolder) {
   EXPECT_EQ(folder_.errorType.load(), 0);
   EXPECT_TRUE(filesIn(folder_.name).isEmpty());
   EXPECT_EQ(mailbox_.mailsOnServer(), 2);
+}
+
+// The worker's own check shows its display record in the monitor list while
+// the mails come down ("Email (server) i/n") and takes the row away after.
+TEST_F(FetchModes, TheWorkersCheckShowsARowWhileMailsComeDown) {
+  const testsupport::InstalledGuiRecorder recorder;
+  testsupport::RecordingGuiChannel& gui = recorder.channel();
+  environment_.runState->processingRunning = true;
+  CFetchEmail worker(folder_, environment_);
+  worker.check();
+  environment_.runState->processingRunning = false;
+  std::uint64_t shown = 0;
+  QStringList codes;
+  for (const auto& message : gui.messages()) {
+    if (message.code == platform::GuiMessage::addFile) {
+      codes << QStringLiteral("add");
+      shown = message.object.fileId();
+      if (message.object.published()) {
+        EXPECT_TRUE(message.object.published()->status()->projectCode.startsWith(QStringLiteral("Email (127.0.0.1) ")));
+      }
+    } else if (message.code == platform::GuiMessage::removeRow && message.object.fileId() == shown) {
+      codes << QStringLiteral("remove");
+    }
+  }
+  EXPECT_EQ(codes, (QStringList{QStringLiteral("add"), QStringLiteral("remove")}));
+  EXPECT_NE(shown, 0u);
 }
 
 }  // namespace

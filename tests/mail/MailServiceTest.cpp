@@ -11,10 +11,14 @@
 #include "app/cipher/PasswordCipher.h"
 #include "mail/MimeMail.h"
 #include "support/ChildProcess.h"
+#include "support/FtpFlowSettings.h"
 #include "support/PeerProcess.h"
+#include "support/ReceivedMail.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -47,21 +51,19 @@ std::unique_ptr<PeerProcess> startSmtp(const QString& folder) {
                                        QStringList{QStringLiteral("--out"), folder, QStringLiteral("--mechanisms"), {}});
 }
 
-QStringList mailsIn(const QString& folder) {
-  return QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name);
-}
+using testsupport::mailsIn;
 
 QByteArray mailAction(const QByteArray& port, const QByteArray& extra) {
   return "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\" enableemail=\"1\" "
          "emailserver=\"127.0.0.1\" emailport=\"" + port + "\" emailfrom=\"vandrel@example.com\" " + extra + "/>";
 }
 
-// The mail as Python's own MIME parser reads it (tests/peers/read_mail.py).
+// The mail as Python's own MIME parser reads it, without defects.
 QJsonObject readBack(const QString& path) {
-  const testsupport::ProgramRun run = testsupport::runProgram(
-      QStringLiteral("/usr/bin/python3"), {testsupport::sourceDir() + QStringLiteral("/tests/peers/read_mail.py"), path});
-  EXPECT_EQ(run.exitCode, 0) << run.output.constData() << run.errors.constData();
-  return QJsonDocument::fromJson(run.output).object();
+  const QJsonObject mail = testsupport::readMail(path);
+  EXPECT_FALSE(mail.isEmpty()) << path.toStdString();
+  EXPECT_TRUE(mail[QStringLiteral("defects")].toArray().isEmpty()) << QJsonDocument(mail).toJson().constData();
+  return mail;
 }
 
 // Every file below `folder`, relative to it.
@@ -91,16 +93,70 @@ TEST(MailService, CollectedFilesGoInOneMailAndMoveOn) {
       << home.trace().toStdString();
   const QStringList mails = mailsIn(received);
   ASSERT_EQ(mails.size(), 1) << home.trace().toStdString();
-  const QByteArray mail = testsupport::readFile(received + u'/' + mails.first());
+  const QJsonObject mail = readBack(received + u'/' + mails.first());
+  std::map<QString, QString> attached;  // name: SHA-256 of the bytes
+  for (const QJsonValue part : mail[QStringLiteral("parts")].toArray()) {
+    const QJsonObject fields = part.toObject();
+    if (!fields[QStringLiteral("filename")].isNull()) {
+      attached[fields[QStringLiteral("filename")].toString()] = fields[QStringLiteral("sha256")].toString();
+    }
+  }
   for (const char* name : names) {
-    EXPECT_TRUE(mail.contains(QByteArray("filename=\"") + name + '"')) << name;
-    EXPECT_TRUE(mail.contains((QByteArray("content of ") + name).toBase64())) << name;
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray("content of ") + name, QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(attached[QLatin1String(name)], QString::fromLatin1(digest)) << name;
   }
   // The subject with the file's variables, the text with the md5 expanded.
-  EXPECT_TRUE(mail.contains("Subject: =?utf-8?Q?Proof=20job.")) << mail.constData();
-  EXPECT_TRUE(mail.contains(md5OfString(QStringLiteral("abc")).toLatin1())) << mail.constData();
+  const QString readable = testsupport::readableMailText(received + u'/' + mails.first());
+  EXPECT_TRUE(mail[QStringLiteral("subject")].toString().startsWith(QStringLiteral("Proof job."))) << readable.toStdString();
+  EXPECT_TRUE(readable.contains(md5OfString(QStringLiteral("abc")))) << readable.toStdString();
   EXPECT_TRUE(testsupport::readFile(home.path(QStringLiteral("Mail.log"))).contains("Sent email to proofs@example.com"));
   ServiceHome::stop(vandrel);
+}
+
+// Files of one upload that come from an FTP hot folder go out in one mail:
+// a like file still on the folder's download list when the first file's
+// collect wait ends keeps that file collecting.
+TEST(MailService, ACollectWaitsForALikeFileStillToDownloadFromTheFtpFolder) {
+  testsupport::ProgramFolder home;
+  const QString serverIn = home.file(QStringLiteral("server/in"));
+  const QString out = home.file(QStringLiteral("Out"));
+  for (const QString& folder : {serverIn, out, home.file(QStringLiteral("Failed"))}) ASSERT_TRUE(QDir().mkpath(folder));
+  // The small file first (older), the large one after it, slow to download.
+  testsupport::writeFile(serverIn + QStringLiteral("/job.pdf"), "content of job.pdf");
+  QFile first(serverIn + QStringLiteral("/job.pdf"));
+  ASSERT_TRUE(first.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(first.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+  first.close();
+  const QByteArray large = testsupport::randomBytes(160'000, 3);
+  testsupport::writeFile(serverIn + QStringLiteral("/job.txt"), large);
+  PeerProcess server(QStringLiteral("ftp_peer.py"),
+                     {QStringLiteral("--root"), home.file(QStringLiteral("server")), QStringLiteral("--slow"),
+                      QStringLiteral("20000")});
+  const QString received = home.file(QStringLiteral("smtp"));
+  const auto smtp = startSmtp(received);
+  testsupport::FtpFlowSettings flow;
+  flow.templateAttributes = "extension=\"*.PDF;*.TXT\" nopccheck=\"1\" pnall=\"1\"";
+  flow.folders = {testsupport::localFtpFolder(server.port(), "/in/", "mirror=\"0\""), "name=\"HOME/Out/\""};
+  flow.actions = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"2\" enableemail=\"1\" "
+                 "emailserver=\"127.0.0.1\" emailport=\"" + QByteArray::number(smtp->port()) +
+                 "\" emailfrom=\"vandrel@example.com\" emailto=\"proofs@example.com\" emailsubject=\"Proof\" "
+                 "emailattach=\"1\" enableemailcollectfiles=\"1\" emailcollectfiles=\"3\" emailcollectwait=\"1\"/>";
+  testsupport::writeFile(home.file(QStringLiteral("Vandrel.XML")), testsupport::ftpFlowSettingsFile(home.path(), flow));
+
+  VandrelProcess vandrel(home.path(), serviceArguments);
+  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 2; }, 120'000))
+      << testsupport::readFile(home.file(QStringLiteral("debugLog.txt"))).right(4000).toStdString();
+  vandrel.terminate();
+  EXPECT_EQ(vandrel.waitForExit(), 0);
+  const QStringList mails = mailsIn(received);
+  ASSERT_EQ(mails.size(), 1) << mails.join(u' ').toStdString();
+  QStringList attached;
+  for (const QJsonValue part : readBack(received + u'/' + mails.first())[QStringLiteral("parts")].toArray()) {
+    if (!part.toObject()[QStringLiteral("filename")].isNull()) attached << part.toObject()[QStringLiteral("filename")].toString();
+  }
+  attached.sort();
+  EXPECT_EQ(attached, (QStringList{QStringLiteral("job.pdf"), QStringLiteral("job.txt")}));
 }
 
 // Subjects, texts and file names in German, French and Japanese arrive as

@@ -100,7 +100,10 @@ def main():
         print("dovecot is not installed", file=sys.stderr)
         return 2
 
-    folder = tempfile.mkdtemp(prefix="dovecot-")
+    # Dovecot listens on Unix sockets below the folder, whose paths may not
+    # pass 107 bytes: a long TMPDIR gets a folder in /tmp instead.
+    short = len(tempfile.gettempdir()) > 40
+    folder = tempfile.mkdtemp(prefix="dovecot-", dir="/tmp" if short else None)
     os.chmod(folder, 0o711)
     if os.geteuid() == 0:
         mail_uid, mail_gid = pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid

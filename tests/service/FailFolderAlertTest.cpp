@@ -6,6 +6,7 @@
 // folder, is still in Vandrel.XML after the service's save.
 #include "actions/ServiceHome.h"
 #include "support/PeerProcess.h"
+#include "support/ReceivedMail.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
@@ -28,7 +29,7 @@ const CheckCase splitFlow{"Split", "extension=\"*.PDF\" nopccheck=\"1\" pnall=\"
                           "replacepagenumber=\"1\" splitter=\"0\"/>",
                           {}};
 
-QStringList mailsIn(const QString& folder) { return QDir(folder).entryList({QStringLiteral("*.eml")}, QDir::Files); }
+using testsupport::mailsIn;
 
 TEST(FailFolderAlert, AFailedFileInAMonitoredFailFolderSendsTheAlertMail) {
   ServiceHome home;
@@ -59,9 +60,8 @@ TEST(FailFolderAlert, AFailedFileInAMonitoredFailFolderSendsTheAlertMail) {
   failed.close();
   ASSERT_TRUE(eventually([&] { return !mailsIn(received).isEmpty(); }, 60'000))
       << home.userLog().toStdString();
-  const QString mail = QString::fromLatin1(testsupport::readFile(received + u'/' + mailsIn(received).first()));
-  EXPECT_TRUE(QString(mail).remove(QStringLiteral("=\r\n")).contains(QStringLiteral("Look into ") + fail))
-      << mail.toStdString();
+  const QString mail = testsupport::readableMailText(received + u'/' + mailsIn(received).first());
+  EXPECT_TRUE(mail.contains(QStringLiteral("Look into ") + fail)) << mail.toStdString();
   EXPECT_TRUE(testsupport::readFile(received + QStringLiteral("/1.json")).contains("ops@example.com"));
   EXPECT_TRUE(home.userLog().contains(QStringLiteral("Folder alert email raised for ") + fail))
       << home.userLog().toStdString();

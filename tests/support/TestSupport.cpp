@@ -103,6 +103,14 @@ bool eventually(const std::function<bool()>& condition, int timeoutMs, int pollM
 QString sourceDir() { return qEnvironmentVariable("VANDREL_SOURCE_DIR", QStringLiteral(VANDREL_SOURCE_DIR)); }
 QString binaryDir() { return qEnvironmentVariable("VANDREL_BINARY_DIR", QStringLiteral(VANDREL_BINARY_DIR)); }
 
+InstalledGuiRecorder::InstalledGuiRecorder() {
+  auto recorder = std::make_shared<RecordingGuiChannel>();
+  channel_ = recorder.get();
+  platform::setGuiChannel(std::move(recorder));
+}
+
+InstalledGuiRecorder::~InstalledGuiRecorder() { platform::setGuiChannel(nullptr); }
+
 void RecordingGuiChannel::post(platform::GuiMessage code, platform::GuiObject object) {
   std::lock_guard lock(mutex_);
   messages_.push_back({code, object, false});

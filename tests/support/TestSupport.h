@@ -89,4 +89,18 @@ class RecordingGuiChannel : public platform::GuiChannel {
   QStringList boxes_;
 };
 
+// A RecordingGuiChannel installed for the scope's lifetime; the process is
+// headless again afterwards.
+class InstalledGuiRecorder {
+ public:
+  InstalledGuiRecorder();
+  ~InstalledGuiRecorder();
+  InstalledGuiRecorder(const InstalledGuiRecorder&) = delete;
+  InstalledGuiRecorder& operator=(const InstalledGuiRecorder&) = delete;
+  RecordingGuiChannel& channel() const { return *channel_; }
+
+ private:
+  RecordingGuiChannel* channel_;
+};
+
 }  // namespace testsupport

@@ -24,6 +24,7 @@
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfError.h"
 #include "pdf/PdfWriter.h"
+#include "platform/Clock.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 
@@ -122,7 +123,11 @@ std::vector<File*> collectGroup(const ActiveFiles& active, File& file, const act
 // Under the active-files lock: the group waits, or is complete (true).
 bool groupComplete(File& file, const actions::AConvert& action, const std::vector<File*>& group, qint64 oldest) {
   if (mergeOf(action).type == byTime) {
-    const qint64 elapsedMs = std::max<qint64>(0, QDateTime::currentSecsSinceEpoch() - oldest) * 1000;
+    qint64 elapsedMs = std::max<qint64>(0, QDateTime::currentSecsSinceEpoch() - oldest) * 1000;
+    // Files that arrived before this start of processing (a restart) wait
+    // for their delay again, counted from the start.
+    const std::uint64_t started = ownModelOf(file).runState().processingStartTick.load();
+    if (started != 0) elapsedMs = std::min(elapsedMs, qint64(platform::tickCount() - started));
     if (action.zipDelay < elapsedMs) return true;
     debugLog("CConvert::mergePDFs %s%s %i files wait %lli ms before merging files", file.folder, file.name,
              int(group.size()), action.zipDelay - elapsedMs);

@@ -17,7 +17,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr qint64 millionBytes = 1'000'000;
 constexpr qint64 minuteMs = 60'000;
 
 int storedInt(qint64 value) { return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max())); }
@@ -27,7 +26,9 @@ QString withTrailingSeparator(QString folder) {
   return folder;
 }
 
-// The stored numbers are kept within 0 and the largest int.
+// The stored numbers are kept within 0 and the largest int. The clean-up
+// sizes are stored as shown, in megabytes, as the engine and the folders'
+// Clean Up page read them.
 const OptionField failFields[] = {
     {"minretries", COptionFailPage::minRetries, ControlKind::edit, "Minimum retries",
      "Minimum number of retries before a file is moved to fail", Place::row, Width::number},
@@ -37,12 +38,11 @@ const OptionField failFields[] = {
      "Minimum time a file must be en retry queue before it can be moved to fail folder", Place::row, Width::number},
     {"defaultfailfolder", COptionFailPage::defaultFailFolder, ControlKind::edit, "Default fail folder"},
     {"failmaxsize", COptionFailPage::failMaxSize, ControlKind::edit, "Max size (MB, 0 means no limit)",
-     "Delete oldest files in fail folder if total size of folder is bigger than this", Place::row, Width::number,
-     millionBytes},
+     "Delete oldest files in fail folder if total size of folder is bigger than this", Place::row, Width::number},
     {"failmaxage", COptionFailPage::failMaxAge, ControlKind::edit, "Max age  (days, 0 means no limit)",
      "Delete files in fail folder older than this", Place::row, Width::number},
     {"backupmaxsize", COptionFailPage::backupMaxSize, ControlKind::edit, "Max size (MB, 0 means no limit)", nullptr,
-     Place::row, Width::number, millionBytes},
+     Place::row, Width::number},
     {"backupmaxage", COptionFailPage::backupMaxAge, ControlKind::edit, "Max age  (days, 0 means no limit)", nullptr,
      Place::row, Width::number},
     {"discaccesstime", COptionFailPage::discAccessTime, ControlKind::edit, "Disc access latency time in ms",

@@ -17,7 +17,8 @@ DeliveryResult deliverFile(const DeliveryRequest& request, const CopyControl& co
       target = makeUniqueName(request.targetFolder, request.name, *request.uniqueNumber);
     }
   } else {
-    const PreparedTarget prepared = prepareTarget(request.rule, target, request.modified);
+    const PreparedTarget prepared =
+        prepareTarget(request.rule, target, request.modified, platform::currentLocalDateTime(), request.backupCleanUp);
     target = prepared.path;
     replace = prepared.replaceExisting;
   }

@@ -39,6 +39,8 @@ struct DeliveryRequest {
   bool macCompanion = false;
   // The source is known to have no AppleDouble companion (File::noCompanionInWork).
   bool noCompanion = false;
+  // After overwrite mode 3 moved an existing target into ".VandrelBackup".
+  BackupCleanUp backupCleanUp;
 };
 
 struct DeliveryResult {

@@ -41,7 +41,7 @@ QString versionCandidate(const TargetRule& rule, const QString& targetPath, cons
   }
 }
 
-void backUpExisting(const QString& targetPath, const QDateTime& localTime) {
+void backUpExisting(const QString& targetPath, const QDateTime& localTime, const BackupCleanUp& backupCleanUp) {
   const QFileInfo info(targetPath);
   const QString backupFolder = platform::joinPath(info.path(), QStringLiteral(".VandrelBackup"));
   if (!QFileInfo(backupFolder).isDir() && !QDir().mkdir(backupFolder)) {
@@ -53,12 +53,18 @@ void backUpExisting(const QString& targetPath, const QDateTime& localTime) {
     throwW("Error : Could not move existing file (%s) to backup folder (%s) %s", targetPath, backupFolder,
            platform::systemErrorText(errno));
   }
+  // The backup names carry their time: the clean-up reads it from them.
+  CleanupRecord record;
+  record.limits = backupCleanUp.limits;
+  FolderCleanup cleanup(record, false, true);
+  if (backupCleanUp.inWork) cleanup.setInWorkTest(backupCleanUp.inWork);
+  cleanup.cleanUpFolder(backupFolder);
 }
 
 }  // namespace
 
 PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, std::optional<qint64> modified,
-                             const QDateTime& localTime) {
+                             const QDateTime& localTime, const BackupCleanUp& backupCleanUp) {
   PreparedTarget prepared{targetPath, false};
   // Whether a file is there changes nothing for these: the rename replaces it.
   if (rule.overwrite == OverwriteMode::overwrite) {
@@ -91,7 +97,7 @@ PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, 
       prepared.replaceExisting = true;
       break;
     case OverwriteMode::backUp:
-      backUpExisting(targetPath, localTime);
+      backUpExisting(targetPath, localTime, backupCleanUp);
       break;
     case OverwriteMode::versionExisting: {
       const QString candidate = versionCandidate(rule, targetPath, localTime);

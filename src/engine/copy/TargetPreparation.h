@@ -4,6 +4,7 @@
 // one rename once it is complete, so a failed copy never costs the old file.
 #pragma once
 
+#include "engine/processing/FolderCleanup.h"
 #include "model/flow/OverwriteMode.h"
 #include "platform/LocalClock.h"
 
@@ -20,6 +21,13 @@ struct TargetRule {
   QString overwriteVersion;
 };
 
+// The clean-up of the ".VandrelBackup" folder after a backup (overwrite mode
+// 3): the backup limits (none by default), and the test that spares files in work.
+struct BackupCleanUp {
+  CleanupLimits limits;
+  FolderCleanup::InWorkTest inWork;
+};
+
 struct PreparedTarget {
   QString path;  // may differ from the asked path (versionNew)
   // The final rename may replace a file that exists at `path` by then.
@@ -29,6 +37,7 @@ struct PreparedTarget {
 // `modified` is the new file's time (seconds since 1970); without it an older
 // check (overwriteOlder) overwrites. Throws CWException with the numbered texts.
 PreparedTarget prepareTarget(const TargetRule& rule, const QString& targetPath, std::optional<qint64> modified,
-                             const QDateTime& localTime = platform::currentLocalDateTime());
+                             const QDateTime& localTime = platform::currentLocalDateTime(),
+                             const BackupCleanUp& backupCleanUp = {});
 
 }  // namespace copyengine

@@ -137,8 +137,9 @@ class QuorvaneClient : public QuorvanePass {
   int connectionState() const { return connectionState_.load(); }
   QString statusText() const;
 
-  // Error reports to the trace (and the user log).
-  void postQuorvaneError(QuorvaneError error, const QString& text);
+  // Error reports to the trace (and the user log); they need no client, so
+  // parts that run without one (the socket link) report too.
+  static void postQuorvaneError(QuorvaneError error, const QString& text);
   // Keeps the newest `maxpackagefiles` files of the packages folder.
   int cleanupFiles();
 

@@ -55,7 +55,11 @@ bool CSocketClient::start(QString* report, const std::stop_token& cancel) {
     debugLog("CSocketComm WSAGetLastError() %i", connectError_);
     const QString object = firstAttempt ? settings_.comUrl : settings_.comUrl + QStringLiteral("?start");
     debugLog("CSocketClient::start starting url %s", object);
-    if (!requestComponentUrl(object, report, reached, cancel)) return false;
+    if (!requestComponentUrl(object, report, reached, cancel)) {
+      // Neither the component nor its URL answered (a stopped test is no failure).
+      if (!cancel.stop_requested() && services_.componentUnreachable) services_.componentUnreachable();
+      return false;
+    }
     if (!firstAttempt || cancel.stop_requested()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
@@ -83,6 +87,7 @@ bool CSocketClient::start(QString* report, const std::stop_token& cancel) {
     if (report) *report = QStringLiteral("Could not start listening");
     return false;
   }
+  if (services_.componentUnreachable) services_.componentUnreachable();
   debugLog("CSocketClient::start Could not connect to %s %s", settings_.server, settings_.listenPort);
   if (report) {
     *report = platform::formatText("Could not connect to com dll last socket error %lu (%s)", connectError_,

@@ -95,4 +95,7 @@ struct SocketLinkServices {
   QString tempFolder;
   // Folder for copies of the frames ("packages" in the program folder); empty: none.
   QString packagesFolder;
+  // Told when a start reached neither the component nor its URL (the
+  // program reports Quorvane error 8); empty: nobody is told.
+  std::function<void()> componentUnreachable;
 };

@@ -4,6 +4,7 @@
 #include "app/Logs.h"
 #include "engine/socket/SocketPackageCopy.h"
 #include "engine/socket/SocketRequestRecords.h"
+#include "model/settings/SettingsFile.h"
 #include "model/xml/XmlString.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
@@ -55,13 +56,32 @@ xmlNode* firstContentChild(xmlNode* element) {
   return nullptr;
 }
 
-// Parses the request without network access and without expanding entities.
-XmlDoc parseRequest(const QByteArray& payload) {
+// One parse without network access and without expanding entities; null
+// when the text is not well-formed (the context then holds the error).
+XmlDoc parseOnce(xmlParserCtxt& context, const QByteArray& payload) {
+  return XmlDoc(xmlCtxtReadMemory(&context, payload.constData(), static_cast<int>(payload.size()), nullptr, nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+// The request with its attribute values made well-formed (a raw "&", "<"
+// or quote inside a value), read and written back as the link's ANSI text.
+QByteArray repairedPayload(const QByteArray& payload) {
+  QString text = platform::fromAnsi(payload);
+  repairAttributeValues(text);
+  return platform::toAnsi(text);
+}
+
+// Parses the request; when it is not well-formed, parses it again with its
+// attribute values repaired.
+XmlDoc parseRequest(const QByteArray& received) {
   const Owned<xmlParserCtxt, xmlFreeParserCtxt> context(xmlNewParserCtxt());
   if (!context) throwFail("Could not init MSXML %x", 0);
-  XmlDoc doc(xmlCtxtReadMemory(context.get(), payload.constData(), static_cast<int>(payload.size()), nullptr,
-                               nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  if (doc) return doc;
+  if (XmlDoc doc = parseOnce(*context, received)) return doc;
+  const QByteArray payload = repairedPayload(received);
+  if (XmlDoc doc = parseOnce(*context, payload)) {
+    debugLog("CSocketSendData::sendData the request was read after its attribute values were repaired");
+    return doc;
+  }
   const xmlError* error = xmlCtxtGetLastError(context.get());
   const long line = error ? error->line : 0;
   const long column = error ? error->int2 : 0;

@@ -60,6 +60,8 @@ void applyRunningEngineSettings(const RootSettings& settings, const QStringList&
   processing.failFolders = failFolders;
   processing.failMaxSize = CleanupLimits::megabytes(settings.failmaxsize);
   processing.failMaxAge = std::uint32_t(std::max(settings.failmaxage, 0));
+  processing.backupMaxSize = CleanupLimits::megabytes(settings.backupmaxsize);
+  processing.backupMaxAge = std::uint32_t(std::max(settings.backupmaxage, 0));
   services.flowModel.setProcessingSettings(processing);
   services.flowModel.runState().threadPriority = settings.cpupriority;
   setRememberUploadsMs(services.flowModel.activeFiles(), settings.rememberuploads);
@@ -186,7 +188,7 @@ std::shared_ptr<const UploadSettings> uploadSettingsFrom(const RootSettings& set
   ftp.ftpbusy = settings.ftpbusy;
   upload->ftp = ftpRootSettingsFrom(settings, paths, switches);
   upload->uploadThreads = int(std::max(settings.uploadthreads, 1u));
-  upload->backupCleanUp.maxSize = std::uint64_t(std::max(settings.backupmaxsize, 0)) * 1'000'000;
+  upload->backupCleanUp.maxSize = CleanupLimits::megabytes(settings.backupmaxsize);
   upload->backupCleanUp.maxAge = std::uint32_t(std::max(settings.backupmaxage, 0));
   return upload;
 }

@@ -387,6 +387,9 @@ void VandrelEngine::createSocketLink(SchedulerHooks& hooks) {
   services.tempFolder = paths_.socketTempFolder;
   services.captureScreenshot = captureScreenshot_;
   services.packagesFolder = paths_.packagesFolder;
+  services.componentUnreachable = [] {
+    QuorvaneClient::postQuorvaneError(QuorvaneClient::noComponentConnection, QString());
+  };
   socketLink_ = std::make_unique<SocketLink>(socketLinkSettingsFrom(currentSettings(services_->settingsFile)),
                                              std::move(services), *services_);
   hooks.startSocketLink = [link = socketLink_.get()] { link->startWhenWanted(); };

@@ -24,9 +24,14 @@ struct ProcessingSettings {
   // The fail folders of all templates, cleaned by the scheduler's passes
   // with the fail-folder limits.
   QStringList failFolders;
-  // "failmaxsize" (bytes) and "failmaxage" (days) of that clean-up; 0: no limit.
+  // The limits of that clean-up: bytes (from "failmaxsize", stored in
+  // megabytes) and days ("failmaxage"); 0: no limit.
   std::uint64_t failMaxSize = 0;
   std::uint32_t failMaxAge = 0;
+  // The same for the backup folders the copy engine fills (".VandrelBackup"
+  // beside a target): "backupmaxsize" and "backupmaxage".
+  std::uint64_t backupMaxSize = 0;
+  std::uint32_t backupMaxAge = 0;
 
   // The reader's rule for "retrytime": a value under 20 (also an absent one) is 60,000.
   static std::uint64_t retryTimeFromSetting(qint64 value) { return value < 20 ? 60'000 : std::uint64_t(value); }

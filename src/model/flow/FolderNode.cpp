@@ -3,6 +3,7 @@
 #include "app/Logs.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
+#include "model/flow/MailTargetFolders.h"
 #include "model/flow/VirtualAction.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
@@ -200,10 +201,23 @@ QString FolderNode::pollStateText() const {
   return platform::formatText("next folder poll in %lu seconds\n", (next - now) / 1000);
 }
 
+QString FolderNode::getNextCheckText() const {
+  const std::uint64_t next = nextMailCheckTick.load();
+  const std::uint64_t now = platform::tickCount();
+  if (next <= now) return QStringLiteral("Checking mail now");
+  const std::uint64_t seconds = (next - now) / 1000;
+  return platform::formatText("%lu:%lu", static_cast<unsigned long>(seconds / 60), static_cast<unsigned long>(seconds % 60));
+}
+
 QString FolderNode::getInfoText() const {
   QString info = name + QLatin1Char('\n');
   const bool processing = listModel && listModel->runState().processingRunning.load();
   if (processing && isSourceFolder()) info += pollStateText();
+  if (processing && fetchesMail(keptAttributes)) {
+    const FlowGroup* flow = getFlow();
+    info += platform::formatText("Mail check in: %s\n", flow && flow->stopped.load() ? QStringLiteral("Flow is stopped")
+                                                                                         : getNextCheckText());
+  }
   if (isSourceFolder()) info += platform::formatText("Read from folder: %s\n", CStatistics::summaryText(stats));
   if (errorType != 0) info += errorText() + QLatin1Char('\n');
   // The count since the start of processing means something only while it runs.

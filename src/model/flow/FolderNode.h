@@ -72,6 +72,9 @@ class FolderNode : public FlowNode, public SubFolderOwner {
 
   NodeCopy duplicate(FlowModel& model, const DuplicateOptions& options) const override;
   QString getInfoText() const override;
+  // The countdown to the next mail check: "%lu:%lu" (minutes, seconds), or
+  // "Checking mail now" once it is due.
+  QString getNextCheckText() const;
   // The folder's options, its mail fetch and synchronize folders, its links.
   void check(CErrorCheck& check) override;
 
@@ -167,6 +170,10 @@ class FolderNode : public FlowNode, public SubFolderOwner {
   // The tick of the next poll of the worker that scans the folder (the local
   // folder monitor or its download worker); 0 until one is planned.
   std::atomic<std::uint64_t> nextPollTick{0};
+  // The tick of the next mail check that the folder's mail fetch worker
+  // keeps (it plans each check from the start of the one before); 0 until
+  // it planned one.
+  std::atomic<std::uint64_t> nextMailCheckTick{0};
   int downloadThread = -1;
   int id = 0;
   int inUse = 0;

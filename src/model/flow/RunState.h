@@ -8,11 +8,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 struct RunState {
   // Processing has been started; worker loops run while it is set. Set by
   // CPolling::connect, cleared by the stop of processing and at close.
   std::atomic<bool> processingRunning{false};
+  // The tick count when processing was last started (CPolling::connect); 0:
+  // never. Waits measured from a file's arrival count at most from here.
+  std::atomic<std::uint64_t> processingStartTick{0};
   // Workers may take new work; cleared while a configuration from Quorvane is
   // applied.
   std::atomic<bool> processingAllowed{false};

@@ -66,6 +66,9 @@ class FoundFile {
   std::int64_t time = 0;
   int seen = 1;
   int scanState = scanReady;
+  // Its tree knew it at another place before a move of its directory
+  // brought it here (a hot folder inside this one takes it as handled).
+  bool knownElsewhere = false;
   std::uint64_t firstSeenTick = 0;
   File* sourceFile = nullptr;  // not owned: the file whose copy this entry stands for
   QString name;

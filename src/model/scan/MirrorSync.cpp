@@ -142,12 +142,13 @@ void SubFolderOwner::subFolderDeleted(const subFolderType& gone) {
   markForDeletion(*counterpart, gone);
 }
 
-void subFolderType::learnFrom(const subFolderType& known) {
+void subFolderType::learnFrom(const subFolderType& known, bool movedOnly) {
   std::vector<std::unique_ptr<FoundFile>> learnt;
   {
     std::lock_guard guard(known.lock());
     for (const auto& entry : known.files) {
       if (entry->scanState != scanHandled && entry->scanState != scanWritten) continue;
+      if (movedOnly && !entry->knownElsewhere) continue;
       auto copy = std::make_unique<FoundFile>(entry->name, entry->size, entry->time);
       copy->templateIndex = entry->templateIndex.load();
       copy->crc32 = entry->crc32;
@@ -178,9 +179,22 @@ void subFolderType::learnFrom(const subFolderType& known) {
       mine = children.back().get();
     }
     if (mine->guid.isNull()) mine->guid = child->guid;
-    mine->learnFrom(*child);
+    mine->learnFrom(*child, movedOnly);
   }
 }
+
+namespace {
+
+// The files a directory holds at its old place, before a move takes them to the new one.
+void markKnownElsewhere(subFolderType& moved) {
+  {
+    std::lock_guard guard(moved.lock());
+    for (const auto& entry : moved.files) entry->knownElsewhere = true;
+  }
+  for (subFolderType* child : childrenOf(moved)) markKnownElsewhere(*child);
+}
+
+}  // namespace
 
 void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
   if (read == guid) return;
@@ -241,6 +255,7 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
           target.linkRename(*counterpart);
         }
       }
+      markKnownElsewhere(*old);
       synchronize(*old, false, nullptr);
     }
   }
@@ -250,9 +265,12 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
 
 void subFolderType::checkEnclosingGUID(subFolderType& known, FolderAccess& access) {
   if (access.directoryOf(known) == access.directoryOf(*this)) {
-    // The enclosing folder read this directory here first: what it knows of it
-    // now may hold files that arrived after a move, which this folder must
-    // still take, so nothing is taken over.
+    // The enclosing folder read this directory here first and moved its
+    // knowledge here itself: what it knew at the old place is this folder's
+    // too, while files it saw only here arrived after the move, and this
+    // folder must still take them.
+    debugLog("subFolderType::checkGUID %s moved here in the enclosing folder's tree first", pathText());
+    learnFrom(known, true);
     return;
   }
   if (access.readFolderGUID(known)) {

@@ -192,7 +192,9 @@ class subFolderType : public TypedObject {
   // Takes what the tree of an enclosing hot folder knows of this directory
   // (`known`, same content): the files handled there and the sub folders
   // with their identities. Copied, not moved: that tree is its folder's own.
-  void learnFrom(const subFolderType& known);
+  // With `movedOnly`, only the files that tree knew at another place before
+  // a move brought them here (FoundFile::knownElsewhere).
+  void learnFrom(const subFolderType& known, bool movedOnly = false);
   subFolderType* findByNumber(int wanted);
   // Deletes the database file of this sub folder and of its descendants.
   void resetMirrorDatabase();

@@ -215,6 +215,42 @@ INSTANTIATE_TEST_SUITE_P(
         PollStateCase{"PollDue", true, false, false, false, -1, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A mail folder's tooltip: the countdown to its fetch worker's next check
+// ("%lu:%lu", minutes and seconds), "Checking mail now" once it is due,
+// "Flow is stopped" in a stopped flow, nothing for a folder without mail.
+TEST(FlowTree, TheTooltipCountsDownToTheNextMailCheck) {
+  struct Case {
+    const char* attributes;
+    bool flowStopped;
+    std::int64_t nextCheckIn;  // ms from now
+    const char* expected;      // empty: no mail line
+  };
+  for (const Case& c : {Case{"emailget=\"1\"", false, 125'900, "Mail check in: 2:5\n"},
+                        Case{"emailget=\"1\"", false, 0, "Mail check in: Checking mail now\n"},
+                        Case{"emailget=\"1\"", true, 125'900, "Mail check in: Flow is stopped\n"},
+                        Case{"", false, 125'900, ""}}) {
+    SCOPED_TRACE(c.expected);
+    platform::ManualClock clock(100'000);
+    const platform::ScopedClock useClock(clock);
+    SampleFlow s;
+    FlowGroup& flow = s.flow(QStringLiteral("Mail"));
+    FolderNode& in = s.folder(QStringLiteral("/hot/mail/"));
+    addFlowNode(flow, in);
+    if (*c.attributes) in.keptAttributes.push_back({QStringLiteral("emailget"), QStringLiteral("1")});
+    flow.stopped = c.flowStopped;
+    in.nextMailCheckTick = std::uint64_t(100'000 + c.nextCheckIn);
+    s.model.runState().processingRunning = true;
+    const QString info = in.getInfoText();
+    if (*c.expected) {
+      EXPECT_TRUE(info.contains(QLatin1String(c.expected))) << info.toStdString();
+    } else {
+      EXPECT_FALSE(info.contains(QStringLiteral("Mail check in"))) << info.toStdString();
+    }
+    s.model.runState().processingRunning = false;
+    EXPECT_FALSE(in.getInfoText().contains(QStringLiteral("Mail check in")));
+  }
+}
+
 TEST(FlowTree, TemplateTooltipCountsTheFailFolder) {
   QTemporaryDir dir;
   SampleFlow s;

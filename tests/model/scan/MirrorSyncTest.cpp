@@ -207,8 +207,8 @@ TEST(MirrorSync, FolderStateQueriesOfTheZipConversion) {
 
 TEST(MirrorSync, AHotFolderInsideAnotherKnowsADirectoryMovedInFromTheEnclosingTree) {
   // The outer folder reads the moved directory after the inner one, or first
-  // (then it moves what it knew there itself, and the inner folder offers the
-  // file like any it did not know).
+  // (then it moves what it knew there itself): either way the inner folder
+  // knows the file the outer one handled at the old place.
   for (const bool outerFirst : {false, true}) {
     SCOPED_TRACE(outerFirst ? "outer folder first" : "inner folder first");
     testsupport::ProgramFolder program;
@@ -249,8 +249,7 @@ TEST(MirrorSync, AHotFolderInsideAnotherKnowsADirectoryMovedInFromTheEnclosingTr
     if (outerFirst) outer.process(hooks);
     inner.process(hooks);
     outer.process(hooks);
-    const QStringList taken = outerFirst ? QStringList{innerPath + QStringLiteral("Job/a.pdf")} : QStringList{};
-    EXPECT_EQ(offered, taken);
+    EXPECT_EQ(offered, QStringList{});
     // A file that arrives later is the inner folder's, though the outer one takes it too.
     testsupport::writeFile(innerPath + QStringLiteral("Job/b.pdf"), "b");
     outer.process(hooks);
