@@ -1,8 +1,9 @@
 // Create PDF on 30 JPEGs of 12 megapixels (4000 x 3000 at 300 dpi): the
 // conversions' reading, scaling, encoding and PDF writing, next to img2pdf
-// (which wraps the JPEG without decoding it) on the same files, one
-// process per file as a hot folder would run it. Run the two alternately:
-//   bench/alternate -f 'CreatePdf/1|Img2pdf' --base BM_Img2pdf build/bench/vandrel_bench
+// (which wraps the JPEG without decoding it) on the same files in one
+// process. Run the two alternately on the same cores, quiet and under load:
+//   taskset -c 6,7 bench/alternate -f 'CreatePdf/1|Img2pdf' --base BM_Img2pdf build/bench/vandrel_bench
+//   bench/under-disk-load bench/alternate -f 'CreatePdf/1|Img2pdf' --base BM_Img2pdf build/bench/vandrel_bench
 // BM_CreatePdf/1: drawn at the action's 72 dpi (the default); /0:
 // downsampling off (a colour JPEG then goes into the PDF as it is).
 // peak_rss_mb is the process's peak resident memory after our conversions.
@@ -80,17 +81,33 @@ const BenchInput& input() {
   return in;
 }
 
-// Seconds for the program on every file (one process per file, as a hot
-// folder would run it); negative when it refused a file.
-double runEach(const QString& program, const std::function<QStringList(const QString&, const QString&)>& arguments) {
+// The interpreter img2pdf runs on (its first line names it).
+QString img2pdfInterpreter(const QString& img2pdf) {
+  QFile script(img2pdf);
+  if (!script.open(QIODevice::ReadOnly)) return {};
+  const QByteArray line = script.readLine().trimmed();
+  return line.startsWith("#!/") && !line.contains(' ') ? QString::fromLocal8Bit(line.mid(2)) : QString();
+}
+
+// img2pdf's module over every file in one process, as a user converting a
+// folder would run it (a process per file measures Python's start-up, 0.3 s,
+// instead of the conversion). Seconds, negative when it failed.
+double img2pdfOnce(const QString& interpreter) {
   const BenchInput& in = input();
   in.emptyOutput();
+  static const QString script = QStringLiteral(
+      "import img2pdf, sys\n"
+      "args = sys.argv[1:]\n"
+      "for source, target in zip(args[0::2], args[1::2]):\n"
+      "    with open(target, 'wb') as out:\n"
+      "        out.write(img2pdf.convert(source))\n");
+  QStringList arguments{QStringLiteral("-c"), script};
+  for (const QString& source : in.sources) {
+    arguments << source << in.output() + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".pdf");
+  }
   QElapsedTimer timer;
   timer.start();
-  for (const QString& source : in.sources) {
-    const QString target = in.output() + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".pdf");
-    if (QProcess::execute(program, arguments(source, target)) != 0) return -1;
-  }
+  if (QProcess::execute(interpreter, arguments) != 0) return -1;
   return double(timer.nsecsElapsed()) / 1e9;
 }
 
@@ -130,15 +147,15 @@ void BM_CreatePdf(benchmark::State& state) {
 
 void BM_Img2pdf(benchmark::State& state) {
   const QString img2pdf = QStandardPaths::findExecutable(QStringLiteral("img2pdf"));
-  if (img2pdf.isEmpty()) {
+  const QString interpreter = img2pdf.isEmpty() ? QString() : img2pdfInterpreter(img2pdf);
+  if (interpreter.isEmpty()) {
     state.SkipWithError("no img2pdf");
     return;
   }
   for (auto _ : state) {
-    if (runEach(img2pdf, [](const QString& s, const QString& t) { return QStringList{s, "-o", t}; }) < 0) {
-      state.SkipWithError("img2pdf failed");
-    }
+    if (img2pdfOnce(interpreter) < 0) state.SkipWithError("img2pdf failed");
   }
+  if (QDir(input().output()).entryList(QDir::Files).size() != imageCount) state.SkipWithError("PDFs missing");
   state.counters["images_per_s"] = benchmark::Counter(double(state.iterations()) * imageCount, benchmark::Counter::kIsRate);
 }
 

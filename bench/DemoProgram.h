@@ -68,6 +68,7 @@ class DemoProgram {
   }
 
   QString home() const { return home_.path(); }
+  qint64 processId() const { return program_.processId(); }
   QString staging() const { return home_.filePath(QStringLiteral("staging")); }
   QString in() const { return home_.filePath(QStringLiteral("demo/In")); }
   QString out() const { return home_.filePath(QStringLiteral("demo/Out")); }

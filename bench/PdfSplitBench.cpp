@@ -6,7 +6,9 @@
 // BM_ConvertSplitPdf is the Convert action's "Split PDF" type on a 200-page
 // file, pages written and made durable as the service does, beside
 // BM_QpdfSplitPages/200; run them alternately, also under disk load:
+//   taskset -c 6,7 bench/alternate -f 'ConvertSplit|QpdfSplitPages/200/' --base BM_QpdfSplitPages/200/ build/bench/vandrel_bench
 //   bench/under-disk-load bench/alternate -f 'ConvertSplit|QpdfSplitPages/200/' --base BM_QpdfSplitPages/200/ build/bench/vandrel_bench
+// The removal of the last run's pages is outside the timing on both sides.
 #include "actions/AConvert.h"
 #include "actions/split/SplitEngines.h"
 #include "convert/ConvertEngines.h"
@@ -103,7 +105,10 @@ void BM_ConvertSplitPdf(benchmark::State& state) {
   running.processingRunning = true;
   ConvertTotals totals;
   for (auto _ : state) {
+    // Removing the last run's pages is no part of a split (nor of qpdf's).
+    state.PauseTiming();
     destination.name = in.freshOutput("convert") + u'/';
+    state.ResumeTiming();
     ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop, running, totals};
     splitToPdf(job);
   }
@@ -115,7 +120,9 @@ BENCHMARK(BM_ConvertSplitPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 void BM_QpdfSplitPages(benchmark::State& state) {
   const SplitInput& in = input(int(state.range(0)));
   for (auto _ : state) {
+    state.PauseTiming();
     const QString out = in.freshOutput("qpdf");
+    state.ResumeTiming();
     const int code = QProcess::execute(QStringLiteral("qpdf"),
                                        {QStringLiteral("--split-pages"), in.source, out + QStringLiteral("/page.pdf")});
     if (code != 0) state.SkipWithError("qpdf --split-pages failed");

@@ -249,17 +249,41 @@ TEST(CopyEngine, AMoveInWorkSetsTheTimeOnlyWhenItsSecondIsNotTheFilesOwn) {
   }
 }
 
-TEST(CopyEngine, AMoveWritesTheTraceLinesHeldForItBeforeTheRename) {
+TEST(CopyEngine, AMoveWritesTheTraceLinesHeldForItBeforeTheRenameUnlessTheyAreKept) {
+  // The intake's renames into the temporary folder keep them for the round's next write.
+  for (const HeldTraceAtRename held : {HeldTraceAtRename::writeFirst, HeldTraceAtRename::keep}) {
+    Folders f;
+    const QString source = f.put(QStringLiteral("held.pdf"), "bytes");
+    const QString target = platform::joinPath(f.target, QStringLiteral("held.pdf"));
+    const QString traceFile = f.home.file(QStringLiteral("debugLog.txt"));
+    {
+      const TraceBatch batch;
+      debugLog("about to move held.pdf");
+      ASSERT_TRUE(renameRegularFile(source, target, false, held));
+      // The batch is still open: only the rename can have written the line.
+      const QStringList trace = testsupport::readLines(traceFile);
+      if (held == HeldTraceAtRename::keep) {
+        EXPECT_TRUE(trace.isEmpty()) << trace.join(u'\n').toStdString();
+        continue;
+      }
+      ASSERT_EQ(trace.size(), 1);
+      EXPECT_TRUE(trace[0].endsWith(QStringLiteral(" : about to move held.pdf"))) << trace[0].toStdString();
+    }
+  }
+}
+
+TEST(CopyEngine, KeptTraceLinesGoOutWhenTheBatchEnds) {
   Folders f;
-  const QString source = f.put(QStringLiteral("held.pdf"), "bytes");
-  const QString target = platform::joinPath(f.target, QStringLiteral("held.pdf"));
-  const TraceBatch batch;
-  debugLog("about to move held.pdf");
-  ASSERT_TRUE(renameRegularFile(source, target, false));
-  // The batch is still open: only the rename can have written the line.
+  const QString source = f.put(QStringLiteral("kept.pdf"), "bytes");
+  {
+    const TraceBatch batch;
+    debugLog("about to take in kept.pdf");
+    ASSERT_TRUE(renameRegularFile(source, platform::joinPath(f.target, QStringLiteral("kept.pdf")), false,
+                                  HeldTraceAtRename::keep));
+  }
   const QStringList trace = testsupport::readLines(f.home.file(QStringLiteral("debugLog.txt")));
   ASSERT_EQ(trace.size(), 1);
-  EXPECT_TRUE(trace[0].endsWith(QStringLiteral(" : about to move held.pdf"))) << trace[0].toStdString();
+  EXPECT_TRUE(trace[0].endsWith(QStringLiteral(" : about to take in kept.pdf"))) << trace[0].toStdString();
 }
 
 TEST(CopyEngine, MoveAcrossFileSystemsIsAVerifiedCopyThenDelete) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace image {
 namespace {
 
@@ -68,29 +72,67 @@ Contributions contributions(int sourceSize, int targetSize) {
   return result;
 }
 
-// One source row filtered to the target width, as premultiplied blue,
-// green, red, alpha floats.
-void filterRow(const PictureRows& source, bool premultiplied, int y, const Contributions& columns,
-               std::vector<std::uint8_t>& buffer, float* out) {
+// A pixel's blue, green, red and alpha as one vector of four floats: every
+// step of the filter works on the four at once (each lane as the plain
+// float arithmetic would).
+using Bgra = float __attribute__((vector_size(16)));
+
+// A row's pixels as floats, four pixels at a time where SSE2 is there.
+void rowToFloats(const std::uint8_t* row, int width, std::vector<Bgra>& floats) {
+  floats.resize(std::size_t(width));
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 4 <= width; x += 4) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + std::size_t(x) * 4));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero);
+    const __m128i high = _mm_unpackhi_epi8(bytes, zero);
+    Bgra* to = &floats[std::size_t(x)];
+    to[0] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero));
+    to[1] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero));
+    to[2] = _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero));
+    to[3] = _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero));
+  }
+#endif
+  for (; x < width; ++x) {
+    const std::uint8_t* pixel = row + std::size_t(x) * 4;
+    floats[std::size_t(x)] = Bgra{float(pixel[0]), float(pixel[1]), float(pixel[2]), float(pixel[3])};
+  }
+}
+
+// Whether every pixel of the row is opaque: the usual case (a JPEG, a
+// photo), which the filter then takes without the alpha's arithmetic.
+bool opaqueRow(const std::uint8_t* row, int width) {
+  std::uint8_t all = 0xFF;
+  for (int x = 0; x < width; ++x) all &= row[std::size_t(x) * 4 + ArgbBitmap::alphaByte];
+  return all == 0xFF;
+}
+
+// One source row filtered to the target width, as premultiplied colours;
+// true when the row is opaque (its alpha then exactly 255).
+bool filterRow(const PictureRows& source, bool premultiplied, int y, const Contributions& columns,
+               std::vector<std::uint8_t>& buffer, std::vector<Bgra>& floats, Bgra* out) {
   const std::uint8_t* row = source.row(y, buffer);
   const int width = int(columns.first.size());
-  for (int x = 0; x < width; ++x, out += 4) {
+  const bool opaque = opaqueRow(row, source.width());
+  rowToFloats(row, source.width(), floats);
+  for (int x = 0; x < width; ++x, ++out) {
     const float* weights = &columns.weights[std::size_t(x) * columns.stride];
-    const std::uint8_t* pixel = row + std::size_t(columns.first[x]) * 4;
-    float b = 0, g = 0, r = 0, a = 0;
-    for (int k = 0; k < columns.count[x]; ++k, pixel += 4) {
-      const float alpha = pixel[3];
-      const float factor = weights[k] * (premultiplied ? 1.0f : alpha / 255.0f);
-      b += pixel[0] * factor;
-      g += pixel[1] * factor;
-      r += pixel[2] * factor;
-      a += alpha * weights[k];
+    const Bgra* pixel = &floats[std::size_t(columns.first[x])];
+    Bgra sum = {0, 0, 0, 0};
+    if (opaque) {
+      for (int k = 0; k < columns.count[x]; ++k) sum += pixel[k] * weights[k];
+      sum[3] = 255.0f;
+    } else {
+      for (int k = 0; k < columns.count[x]; ++k) {
+        const float alpha = pixel[k][3];
+        const float factor = weights[k] * (premultiplied ? 1.0f : alpha / 255.0f);
+        sum += pixel[k] * Bgra{factor, factor, factor, weights[k]};
+      }
     }
-    out[0] = b;
-    out[1] = g;
-    out[2] = r;
-    out[3] = a;
+    *out = sum;
   }
+  return opaque;
 }
 
 std::uint8_t toByte(float value) { return std::uint8_t(std::clamp(value + 0.5f, 0.0f, 255.0f)); }
@@ -106,15 +148,27 @@ void backgroundAt(const ArgbBitmap* background, int x, int y, float* bgr) {
 }
 
 // Writes one output row: premultiplied colour over the background.
-void composeRow(const float* bgra, const ArgbBitmap* background, int y, int width, std::uint8_t* rgb) {
-  for (int x = 0; x < width; ++x, bgra += 4, rgb += 3) {
+void composeRow(const Bgra* bgra, const ArgbBitmap* background, int y, int width, std::uint8_t* rgb) {
+  for (int x = 0; x < width; ++x, ++bgra, rgb += 3) {
+    const Bgra pixel = *bgra;
     float under[3];
     backgroundAt(background, x, y, under);
-    const float alpha = std::clamp(bgra[3], 0.0f, 255.0f) / 255.0f;
+    const float alpha = std::clamp(pixel[3], 0.0f, 255.0f) / 255.0f;
     const float cover = 1.0f - alpha;
-    rgb[0] = toByte(std::clamp(bgra[2], 0.0f, bgra[3]) + under[2] * cover);
-    rgb[1] = toByte(std::clamp(bgra[1], 0.0f, bgra[3]) + under[1] * cover);
-    rgb[2] = toByte(std::clamp(bgra[0], 0.0f, bgra[3]) + under[0] * cover);
+    rgb[0] = toByte(std::clamp(pixel[2], 0.0f, pixel[3]) + under[2] * cover);
+    rgb[1] = toByte(std::clamp(pixel[1], 0.0f, pixel[3]) + under[1] * cover);
+    rgb[2] = toByte(std::clamp(pixel[0], 0.0f, pixel[3]) + under[0] * cover);
+  }
+}
+
+// Writes one output row drawn from opaque rows only: nothing of the
+// background shows.
+void composeOpaqueRow(const Bgra* bgra, int width, std::uint8_t* rgb) {
+  for (int x = 0; x < width; ++x, ++bgra, rgb += 3) {
+    const Bgra pixel = *bgra;
+    rgb[0] = toByte(pixel[2]);
+    rgb[1] = toByte(pixel[1]);
+    rgb[2] = toByte(pixel[0]);
   }
 }
 
@@ -169,25 +223,35 @@ RgbBitmap drawScaled(const PictureRows& source, bool premultiplied, int width, i
   const Contributions rows = contributions(source.height(), height);
   // A ring of filtered source rows: output rows need ever later source rows.
   const int ringSize = rows.stride;
-  std::vector<float> ring(std::size_t(ringSize) * width * 4);
+  std::vector<Bgra> ring(std::size_t(ringSize) * width);
   std::vector<int> ringRow(std::size_t(ringSize), -1);
-  std::vector<float> sum(std::size_t(width) * 4);
+  std::vector<char> ringOpaque(std::size_t(ringSize), 0);
+  std::vector<Bgra> sum(static_cast<std::size_t>(width));
   std::vector<std::uint8_t> buffer;
+  std::vector<Bgra> floats;
   for (int y = 0; y < height; ++y) {
-    std::fill(sum.begin(), sum.end(), 0.0f);
+    std::fill(sum.begin(), sum.end(), Bgra{0, 0, 0, 0});
     const float* weights = &rows.weights[std::size_t(y) * rows.stride];
+    bool opaque = true;
     for (int k = 0; k < rows.count[y]; ++k) {
       const int sourceRow = rows.first[y] + k;
       const int slot = sourceRow % ringSize;
-      float* filtered = &ring[std::size_t(slot) * width * 4];
+      const Bgra* filtered = &ring[std::size_t(slot) * width];
       if (ringRow[slot] != sourceRow) {
-        filterRow(source, premultiplied, sourceRow, columns, buffer, filtered);
+        ringOpaque[slot] = filterRow(source, premultiplied, sourceRow, columns, buffer, floats,
+                                     &ring[std::size_t(slot) * width]);
         ringRow[slot] = sourceRow;
       }
+      opaque = opaque && ringOpaque[slot];
       const float weight = weights[k];
-      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += filtered[i] * weight;
+      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += filtered[i] * weight;  // four lanes at once
     }
-    composeRow(sum.data(), background, y, width, &target.pixels[std::size_t(y) * width * 3]);
+    std::uint8_t* out = &target.pixels[std::size_t(y) * width * 3];
+    if (opaque) {
+      composeOpaqueRow(sum.data(), width, out);
+    } else {
+      composeRow(sum.data(), background, y, width, out);
+    }
   }
   return target;
 }

@@ -1,9 +1,23 @@
 // The body of the Create PDF convert type (ConvertTypes.h): the file's
 // image, read and scaled, as a one-page PDF.
+#include "app/CWException.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
+#include "convert/ExternalProgram.h"
 #include "convert/types/ImagePdf.h"
+#include "io/DeferredSync.h"
+#include "model/files/File.h"
+#include "platform/SystemError.h"
+
+#include <cerrno>
 
 void createPdf(ConvertJob& job) {
+  // The PDF and its sidecar are flushed together once, after both are
+  // written, instead of each on its own before its rename.
+  io::DeferredSync outputsOnDisk(destinationFolderPath(job));
   imageToPdf(job, [&job] { return readImage(job); });
+  // On disk before the source goes.
+  if (!outputsOnDisk.sync()) {
+    throwW("Could not write the PDF of %s to disk: %s", job.file.tempName, platform::systemErrorText(errno));
+  }
 }

@@ -63,12 +63,16 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
     writeSidecar(outputPath, xmp);
   }
   imagepdf::t2p_describe_jpeg(*t2p);
-  imagepdf::ByteSink sink{[&output](const char* bytes, std::size_t count) {
-    return output.write(QByteArrayView(bytes, qsizetype(count))) ? count : std::size_t(0);
+  // The writer's many small pieces are gathered and written with one call.
+  QByteArray document;
+  document.reserve(jpeg.size() + xmp.size() + 4096);
+  imagepdf::ByteSink sink{[&document](const char* bytes, std::size_t count) {
+    document.append(bytes, qsizetype(count));
+    return count;
   }};
   imagepdf::t2p_write_pdf_from_buffer(*t2p, sink, jpeg);
   file.bytesDone = file.size;
   // A failed write (a full disk) fails the file instead of leaving a cut PDF.
-  if (t2p->t2p_error != 0 || !output.finish(true)) conversionFailed(job, outputPath);
+  if (t2p->t2p_error != 0 || !output.write(document) || !output.finish(true)) conversionFailed(job, outputPath);
 }
 

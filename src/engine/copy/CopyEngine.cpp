@@ -426,12 +426,12 @@ int regularFileError(const QString& path, struct stat* found = nullptr) {
 
 }  // namespace
 
-bool renameRegularFile(const QString& from, const QString& to, bool replace) {
+bool renameRegularFile(const QString& from, const QString& to, bool replace, HeldTraceAtRename heldTrace) {
   if (const int error = regularFileError(from)) {
     errno = error;
     return false;
   }
-  return renameOpenedRegularFile(from, to, replace);
+  return renameOpenedRegularFile(from, to, replace, nullptr, heldTrace);
 }
 
 bool renameFileInWork(const QString& from, const QString& to, bool replace, bool* replaced, struct stat* arrived) {
@@ -447,9 +447,10 @@ bool renameFileInWork(const QString& from, const QString& to, bool replace, bool
   return true;
 }
 
-bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace, struct stat* arrived) {
+bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace, struct stat* arrived,
+                             HeldTraceAtRename heldTrace) {
   // The lines that led to the rename are in the trace before it.
-  writeHeldTrace();
+  if (heldTrace == HeldTraceAtRename::writeFirst) writeHeldTrace();
   const bool ok = replace ? ::rename(encoded(from).constData(), encoded(to).constData()) == 0 : io::renameNoReplace(from, to);
   if (!ok) return false;
   // A rename takes whatever the name holds at that moment: something swapped

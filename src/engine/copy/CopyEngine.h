@@ -89,18 +89,26 @@ bool setTargetFileTime(const QString& path, qint64 time, qint64* found = nullptr
 // Why a copy or rename found no file: the target folder, or the source.
 QString diagnoseCopyError(const QString& source, const QString& target);
 
+// Whether a rename first writes this thread's held trace lines (the lines
+// that led to it, app/TraceBatch.h). The intake's renames into the temporary
+// folder keep them: the intake journal names each such rename before it, and
+// the lines go out with the round's next write instead of one write a file.
+enum class HeldTraceAtRename { writeFirst, keep };
+
 // Renames a regular file (replacing an existing one at `to` only with
 // `replace`). Anything else at `from` (a symlink, FIFO or device, even one
 // swapped in between the check and the rename) is refused and never left at
 // `to`: false with errno ELOOP or platform::notRegularFileError, or the
 // rename's own errno (EEXIST without `replace`).
-bool renameRegularFile(const QString& from, const QString& to, bool replace);
+bool renameRegularFile(const QString& from, const QString& to, bool replace,
+                       HeldTraceAtRename heldTrace = HeldTraceAtRename::writeFirst);
 // The same for a source the caller holds open (O_NOFOLLOW) and found regular
 // through its descriptor (or under a read lease, which the kernel grants on
 // regular files only): the name is not looked up again before the rename,
 // and a swap after the caller's check is caught at `to` as above. `arrived`,
 // when given, receives the status of the regular file now at `to`.
-bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace, struct stat* arrived = nullptr);
+bool renameOpenedRegularFile(const QString& from, const QString& to, bool replace, struct stat* arrived = nullptr,
+                             HeldTraceAtRename heldTrace = HeldTraceAtRename::writeFirst);
 // The same for a file in work leaving the temporary folder: a free name at
 // `to` takes the rename without a look-up before it (the check after it
 // catches a swap); a file the rename would replace waits for the check of

@@ -211,8 +211,11 @@ bool renameIntoTemp(IntakeServices& intake, File& file, const QString& source, b
   for (int attempt = 0;; ++attempt) {
     intake.journal.record(file.tempName, source);
     arrived = {};
-    const bool renamed = sourceOpenAndRegular ? copyengine::renameOpenedRegularFile(source, file.tempName, false, &arrived)
-                                              : copyengine::renameRegularFile(source, file.tempName, false);
+    // The journal names the rename; the trace lines go out with the round's next write.
+    constexpr auto keep = copyengine::HeldTraceAtRename::keep;
+    const bool renamed = sourceOpenAndRegular
+                             ? copyengine::renameOpenedRegularFile(source, file.tempName, false, &arrived, keep)
+                             : copyengine::renameRegularFile(source, file.tempName, false, keep);
     if (renamed) return true;
     const int error = errno;
     if (error == EEXIST && attempt == 0) {
