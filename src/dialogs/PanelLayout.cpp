@@ -1,5 +1,6 @@
 #include "dialogs/PanelLayout.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -109,6 +110,10 @@ QFormLayout& PanelLayout::form() {
 
 void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
   applyWidth(spec, *widget);
+  // Check boxes, radio buttons and buttons take their letters from the same pool as the labels.
+  if (auto* box = qobject_cast<QAbstractButton*>(widget); box && !box->text().isEmpty()) {
+    box->setText(mnemonics_.marked(box->text()));
+  }
   widget->setProperty(fillsLineProperty, fillsLine(spec));
   const bool button = spec.kind == ControlKind::button;
   // A field whose label repeats its group's title shows the title once.

@@ -55,10 +55,20 @@ QLineEdit* edit(const dialogs::ControlPanel& panel, int id) { return qobject_cas
 TEST(ControlNames, EachLabelGetsALetterOfItsOwn) {
   dialogs::MnemonicPicker picker;
   const std::pair<const char*, const char*> cases[] = {
-      {"Name", "&Name"},         {"Number", "N&umber"},  {"New name", "N&ew name"},
-      {"Fonts & Colours", "&Fonts && Colours"}, {"1 of 2", "&1 of 2"}, {"nun", "nun"},
+      {"Name", "&Name"},
+      {"Number", "Number"},
+      {"New name", "New name"},
+      {"Fonts & Colours", "&Fonts && Colours"},
+      {"1 of 2", "1 &of 2"},
+      {"Size (MB, 0 means mail)", "&Size (MB, 0 means mail)"},
+      {"Text", "&Text"},
+      {"Text", "Text"},
+      {"(any) Path", "(any) &Path"},
   };
   for (const auto& [label, marked] : cases) EXPECT_EQ(picker.marked(QLatin1String(label)), QLatin1String(marked)) << label;
+  // What the GUI driver reads back to find two controls with one letter.
+  EXPECT_EQ(dialogs::mnemonicOf(QStringLiteral("Fonts && &Colours")), QLatin1Char('c'));
+  EXPECT_TRUE(dialogs::mnemonicOf(QStringLiteral("Fonts && Colours")).isNull());
 }
 
 TEST(ControlNames, FieldsAreReachedThroughTheirLabelsAndUnlabelledOnesAreNamed) {
@@ -70,8 +80,10 @@ TEST(ControlNames, FieldsAreReachedThroughTheirLabelsAndUnlabelledOnesAreNamed) 
     if (label->buddy()) labels[label->buddy()] = label->text();
   }
   EXPECT_EQ(labels[form.panel().control(nameEdit)], QStringLiteral("&Name"));
-  EXPECT_EQ(labels[form.panel().control(countEdit)], QStringLiteral("&Count"));
+  // The check box before it took the letter: the label has none left.
+  EXPECT_EQ(labels[form.panel().control(countEdit)], QStringLiteral("Count"));
   EXPECT_EQ(labels.count(form.panel().control(enableCheck)), 0u) << "a check box names itself";
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(form.panel().control(enableCheck))->text(), QStringLiteral("&Count"));
   EXPECT_EQ(form.panel().control(enableCheck)->accessibleName(), QString());
   const dialogs::ControlSpec table{1400, ControlKind::table, QString()};
   EXPECT_EQ(dialogs::accessibleNameFor(table, QStringLiteral("Files in the folder\nDouble-click opens one")),

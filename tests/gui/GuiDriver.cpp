@@ -13,6 +13,7 @@
 #include "gui/mainframe/CStateStatusBar.h"
 #include "dialogs/Balloon.h"
 #include "dialogs/ControlFields.h"
+#include "dialogs/ControlNames.h"
 #include "dialogs/ControlPanel.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/FlowTrees.h"
@@ -171,6 +172,27 @@ void expectTidy(QDialog& dialog, const QString& name) {
       throw std::runtime_error("GUI driver: " + name.toStdString() + " shows the group \"" +
                                group->title().toStdString() + "\" with none of its controls");
     }
+  }
+  // Each Alt+letter of the dialog shown does one thing.
+  std::map<QChar, QString> letters;
+  const auto claim = [&](const QString& text) {
+    const QChar letter = dialogs::mnemonicOf(text);
+    if (letter.isNull()) return;
+    if (!letter.isLetter()) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " puts a mnemonic on a digit or sign: \"" +
+                               text.toStdString() + '"');
+    }
+    const auto [at, added] = letters.emplace(letter, text);
+    if (!added) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " gives Alt+" + QString(letter).toStdString() +
+                               " to both \"" + at->second.toStdString() + "\" and \"" + text.toStdString() + '"');
+    }
+  };
+  for (auto* button : dialog.findChildren<QAbstractButton*>()) {
+    if (button->isVisibleTo(&dialog)) claim(button->text());
+  }
+  for (auto* label : dialog.findChildren<QLabel*>()) {
+    if (label->isVisibleTo(&dialog) && label->buddy() && label->buddy()->isVisibleTo(&dialog)) claim(label->text());
   }
   for (auto* label : dialog.findChildren<QLabel*>()) {
     QWidget* field = fieldOfLabel(*label);
@@ -337,7 +359,10 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       if (auto* text = qobject_cast<QPlainTextEdit*>(&widget)) return text->toPlainText();
       if (auto* rich = qobject_cast<QTextEdit*>(&widget)) return rich->toPlainText();
       if (auto* label = qobject_cast<QLabel*>(&widget)) return label->text();
-      if (auto* button = qobject_cast<QAbstractButton*>(&widget)) return button->text();
+      // A button's mnemonic mark is no part of its text.
+      if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        return QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+      }
       return QString();
     };
     // A dialog's worker fills the control in its own time.
