@@ -10,6 +10,7 @@
 #include "dialogs/ControlFields.h"
 #include "dialogs/ControlNames.h"
 #include "dialogs/PanelLayout.h"
+#include "dialogs/PathField.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/RowMenu.h"
 
@@ -43,14 +44,6 @@ namespace {
 constexpr const char* tableLabelProperty = "tableLabel";
 constexpr const char* tableKindProperty = "tableKind";
 constexpr const char* valueKindProperty = "valueKind";
-constexpr const char* pathWidthProperty = "pathWidth";
-
-// A path longer than a label shows loses its middle; the whole is its tooltip.
-void showPath(QLabel& label, const QString& path) {
-  const QString shown = label.fontMetrics().elidedText(path, Qt::ElideMiddle, 60 * label.fontMetrics().averageCharWidth());
-  label.setText(shown);
-  if (shown != path) label.setToolTip(path);
-}
 
 QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidget* parent) {
   switch (spec.kind) {
@@ -79,6 +72,8 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
     case ControlKind::list:
       return new QListWidget(parent);
     case ControlKind::label:
+      // A label as wide as a path shows a chosen folder or file.
+      if (spec.width == Width::path) return new PathField(parent);
       return new QLabel(spec.label, parent);
     case ControlKind::value: {
       auto* value = new QLabel(parent);
@@ -330,7 +325,6 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
     widget->setProperty(tableLabelProperty, spec.label);
     widget->setToolTip(fields_.getToolTipText(spec.id));
     widget->setAccessibleName(accessibleNameFor(spec, widget->toolTip()));
-    widget->setProperty(pathWidthProperty, spec.width == Width::path);
     controls_[spec.id] = widget;
     if (spec.kind == ControlKind::group) {
       // The controls after a group sit in it, up to the next group.
@@ -421,15 +415,14 @@ void ControlPanel::push(int except) {
       link->setText(state.text);
       link->setLink(state.link);
       link->setVisited(state.checked);
+    } else if (auto* path = dynamic_cast<PathField*>(widget)) {
+      // Nothing chosen: the table's text shows greyed in the field.
+      path->setPath(state.text, path->property(tableLabelProperty).toString());
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
       // A label without a text of its own shows the one of its table entry.
       const QString shown =
           state.text.isEmpty() && !label->property(valueKindProperty).toBool() ? label->property(tableLabelProperty).toString() : state.text;
-      if (label->property(pathWidthProperty).toBool()) {
-        showPath(*label, shown);
-      } else {
-        label->setText(shown);
-      }
+      label->setText(shown);
     } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
       controls::setRichText(*rich, state.text);
     } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {

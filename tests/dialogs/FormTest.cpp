@@ -10,6 +10,7 @@
 #include "dialogs/ControlNames.h"
 #include "dialogs/ControlPanel.h"
 #include "dialogs/DialogForm.h"
+#include "dialogs/PathField.h"
 #include "dialogs/SheetForm.h"
 #include "model/settings/RootSettings.h"
 #include "support/ScriptedPrompts.h"
@@ -190,3 +191,41 @@ TEST(DialogForm, TheLockPasswordIsTypedMasked) {
 }
 
 }  // namespace
+
+namespace {
+struct FolderDialog : dialogs::CToolTipDlg {
+  static constexpr int pathLabel = 1040, browse = 1041;
+  FolderDialog()
+      : CToolTipDlg(701, true, QStringLiteral("Folder"),
+                    {{0, ControlKind::group, QStringLiteral("Folder")},
+                     {pathLabel, ControlKind::label, QStringLiteral("(Click browse to select a folder)"),
+                      dialogs::Place::row, dialogs::Width::path},
+                     {browse, ControlKind::button, QStringLiteral("Browse")}}) {}
+};
+}  // namespace
+
+// A chosen folder shows in a framed field with Browse after it on its row;
+// a long path loses its middle and is whole in the tooltip; nothing chosen
+// shows the table's text in the field.
+TEST(DialogForm, AChosenFolderShowsInAFieldWithBrowseAfterIt) {
+  FolderDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  auto* field = dynamic_cast<dialogs::PathField*>(form.panel().control(FolderDialog::pathLabel));
+  ASSERT_NE(field, nullptr);
+  QWidget* browse = form.panel().control(FolderDialog::browse);
+  EXPECT_EQ(field->text(), QStringLiteral("(Click browse to select a folder)"));
+  EXPECT_TRUE(field->frameShape() != QFrame::NoFrame);
+  const QString longPath = QStringLiteral("/srv/print/") + QString(30, u'x') + QStringLiteral("/Mueller Druck/In/");
+  presenter.setText(FolderDialog::pathLabel, longPath);
+  form.panel().push();
+  form.resize(300, form.height());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(field->path(), longPath);
+  EXPECT_EQ(field->toolTip(), longPath);
+  EXPECT_TRUE(field->text().contains(QChar(0x2026))) << field->text().toStdString();
+  EXPECT_TRUE(field->text().endsWith(QStringLiteral("/In/"))) << "the end of the path stays";
+  EXPECT_LT(field->geometry().right(), browse->geometry().left()) << "Browse after the path";
+  EXPECT_EQ(field->geometry().center().y(), browse->geometry().center().y()) << "on one row";
+}

@@ -15,6 +15,7 @@
 #include "dialogs/ControlFields.h"
 #include "dialogs/ControlNames.h"
 #include "dialogs/ControlPanel.h"
+#include "dialogs/PathField.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/FlowTrees.h"
 #include "gui/mainframe/MainMenu.h"
@@ -358,6 +359,8 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       if (auto* edit = qobject_cast<QLineEdit*>(&widget)) return edit->text();
       if (auto* text = qobject_cast<QPlainTextEdit*>(&widget)) return text->toPlainText();
       if (auto* rich = qobject_cast<QTextEdit*>(&widget)) return rich->toPlainText();
+      // A path field shows the middle of a long path elided; the path is what it holds.
+      if (auto* path = dynamic_cast<dialogs::PathField*>(&widget)) return path->path();
       if (auto* label = qobject_cast<QLabel*>(&widget)) return label->text();
       // A button's mnemonic mark is no part of its text.
       if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {

@@ -33,8 +33,8 @@ std::vector<ControlSpec> sharedControls(unsigned flags, std::vector<ControlSpec>
   std::vector<ControlSpec> controls;
   if (flags & actions::capDestinationFolder) {
     controls.push_back({0, ControlKind::group, QStringLiteral("Destination folder")});
+    controls.push_back({CActionPage::folderName, ControlKind::label, {}, Place::row, Width::path});
     controls.push_back({CActionPage::browseButton, ControlKind::button, QStringLiteral("Browse")});
-    controls.push_back({CActionPage::folderName, ControlKind::label, {}, Place::beside, Width::path});
   }
   if (flags & actions::capSetsProjectGroup) {
     controls.push_back({0, ControlKind::group, QStringLiteral("Project group")});
