@@ -74,6 +74,23 @@ struct ManyPages : dialogs::CToolTipSheetPage {
   std::vector<std::unique_ptr<Page>> pages;
 };
 
+// Two pages with room for tabs: the same list, one way between pages for every sheet.
+TEST(ScreenFit, EverySheetOfSeveralPagesListsThemBesideThePages) {
+  struct TwoPages : dialogs::CToolTipSheetPage {
+    TwoPages() : CToolTipSheetPage(QStringLiteral("Sheet"), 720, {{1, ControlKind::edit, QStringLiteral("Name")}}) {
+      addPage(second);
+    }
+    Page second{721, false};
+  } sheet;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::SheetForm form(sheet, prompts, nullptr);
+  form.show();
+  auto* list = form.findChild<QListWidget*>(QStringLiteral("pageList"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(form.tabs().tabBar()->isVisible());
+  EXPECT_EQ(list->count(), 2);
+}
+
 TEST(ScreenFit, ASheetWithMorePagesThanTabsFitListsThemBesideThePages) {
   ManyPages sheet;
   testsupport::ScriptedPrompts prompts;
