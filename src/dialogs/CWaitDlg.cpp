@@ -45,6 +45,14 @@ std::optional<QString> runWait(const QString& caption, const QString& firstText,
 std::optional<QString> runWaitWhenSlow(const QString& caption, const QString& firstText, CWaitDlg::Work work,
                                        DialogRunner& runner, Prompts& prompts, QWidget* parent,
                                        std::chrono::milliseconds patience) {
+  return runWaitWhenSlow(
+      caption, firstText, std::move(work), [&](CWaitDlg& dialog) { runDialog(dialog, runner, prompts, parent); },
+      patience);
+}
+
+std::optional<QString> runWaitWhenSlow(const QString& caption, const QString& firstText, CWaitDlg::Work work,
+                                       const std::function<void(CWaitDlg&)>& show,
+                                       std::chrono::milliseconds patience) {
   QEventLoop patient;
   std::mutex lock;
   std::condition_variable_any ended;
@@ -67,7 +75,7 @@ std::optional<QString> runWaitWhenSlow(const QString& caption, const QString& fi
     ended.wait(guard, wait.stopToken(), [&] { return report.has_value(); });
     return report.value_or(QString());
   });
-  runDialog(dialog, runner, prompts, parent);
+  show(dialog);
   if (!dialog.report()) return std::nullopt;
   return report;
 }

@@ -10,6 +10,7 @@
 #include "dialogs/DialogWorker.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -60,6 +61,11 @@ std::optional<QString> runWait(const QString& caption, const QString& firstText,
 // ends when the mount answers).
 std::optional<QString> runWaitWhenSlow(const QString& caption, const QString& firstText, CWaitDlg::Work work,
                                        DialogRunner& runner, Prompts& prompts, QWidget* parent,
+                                       std::chrono::milliseconds patience = std::chrono::milliseconds(250));
+// The same for a presenter, which opens the wait window through `show`
+// (its SubDialogs).
+std::optional<QString> runWaitWhenSlow(const QString& caption, const QString& firstText, CWaitDlg::Work work,
+                                       const std::function<void(CWaitDlg&)>& show,
                                        std::chrono::milliseconds patience = std::chrono::milliseconds(250));
 
 }  // namespace dialogs
