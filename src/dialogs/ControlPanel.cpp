@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -45,6 +46,33 @@ constexpr const char* tableLabelProperty = "tableLabel";
 constexpr const char* tableKindProperty = "tableKind";
 constexpr const char* valueKindProperty = "valueKind";
 
+// Columns as wide as their texts, unless that is wider than the table: then
+// the wide ones give up width in proportion (their texts lose their
+// middle, the whole is a row away in the tooltip) and the table never
+// scrolls sideways.
+void fitColumns(QTreeWidget& table) {
+  table.setTextElideMode(Qt::ElideMiddle);
+  int total = 0;
+  for (int column = 0; column < table.columnCount(); ++column) {
+    table.resizeColumnToContents(column);
+    total += table.columnWidth(column);
+  }
+  const int room = std::max(table.viewport()->width(), table.minimumWidth() - 2 * table.frameWidth());
+  if (total <= room || total == 0) return;
+  // Narrow columns (a kind, a state) keep their width; the wide ones share what is left.
+  const int columns = table.columnCount();
+  int narrow = 0, wide = 0;
+  for (int column = 0; column < columns; ++column) {
+    const int width = table.columnWidth(column);
+    (width <= room / columns ? narrow : wide) += width;
+  }
+  const int left = std::max(room - narrow, columns * table.fontMetrics().averageCharWidth());
+  for (int column = 0; column < columns && wide > 0; ++column) {
+    const int width = table.columnWidth(column);
+    if (width > room / columns) table.setColumnWidth(column, int(qint64(width) * left / wide));
+  }
+}
+
 QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidget* parent) {
   switch (spec.kind) {
     case ControlKind::iconCombo:
@@ -69,8 +97,14 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       return new QRadioButton(spec.label, parent);
     case ControlKind::combo:
       return new QComboBox(parent);
-    case ControlKind::list:
-      return new QListWidget(parent);
+    case ControlKind::list: {
+      // A message longer than the list is wide wraps instead of being cut.
+      auto* list = new QListWidget(parent);
+      list->setWordWrap(true);
+      list->setTextElideMode(Qt::ElideNone);
+      list->setResizeMode(QListView::Adjust);
+      return list;
+    }
     case ControlKind::label:
       // A label as wide as a path shows a chosen folder or file.
       if (spec.width == Width::path) return new PathField(parent);
@@ -117,6 +151,8 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       const int minimumWidth = spec.width == Width::half ? 240 : 480;
       const int width = std::max(150, (minimumWidth - 20) / int(headings.size()));
       for (int column = 0; column < headings.size(); ++column) cells->InsertColumn(column, headings[column], Qt::AlignLeft, width);
+      // The last column takes the width the table has to spare.
+      cells->horizontalHeader()->setStretchLastSection(true);
       // A few rows: the Options sheet still fits a 1280 x 800 screen.
       cells->setMinimumSize(minimumWidth, 110);
       return cells;
@@ -128,6 +164,8 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       auto* text = new QTextBrowser(parent);
       text->setOpenLinks(false);
       text->setOpenExternalLinks(false);
+      // A guide or a report reads as a page, not through a slot.
+      text->setMinimumSize(60 * text->fontMetrics().averageCharWidth(), 18 * text->fontMetrics().lineSpacing());
       return text;
     }
   }
@@ -161,7 +199,7 @@ void fillTable(QTreeWidget& table, const ControlState& state) {
       }
     }
   }
-  for (int column = 0; column < table.columnCount(); ++column) table.resizeColumnToContents(column);
+  fitColumns(table);
   if (state.current >= 0 && state.current < table.topLevelItemCount()) {
     table.setCurrentItem(table.topLevelItem(state.current));
     table.scrollToItem(table.currentItem());

@@ -142,8 +142,11 @@ void SheetForm::addWizardButtons(QDialogButtonBox& buttons) {
   next_ = add(nextButton, QStringLiteral("&Next >"));
   connect(back_, &QPushButton::clicked, this, [this] { movePage(sheet_.activePage() - 1); });
   connect(next_, &QPushButton::clicked, this, [this] { movePage(sheet_.activePage() + 1); });
-  finish_ = buttons.button(QDialogButtonBox::Ok);
-  finish_->setText(QStringLiteral("Finish"));
+  // Finish takes Next's place: the box would put an OK before the others.
+  // The order is < Back, Next > or Finish, Cancel, Help.
+  delete buttons.button(QDialogButtonBox::Ok);
+  finish_ = add(IDOK, QStringLiteral("&Finish"));
+  connect(finish_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void SheetForm::pageShown() {

@@ -41,6 +41,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTest>
 #include <QDropEvent>
@@ -172,6 +173,13 @@ void expectTidy(QDialog& dialog, const QString& name) {
     if (std::none_of(controls.begin(), controls.end(), [&](QWidget* control) { return control->isVisibleTo(&dialog); })) {
       throw std::runtime_error("GUI driver: " + name.toStdString() + " shows the group \"" +
                                group->title().toStdString() + "\" with none of its controls");
+    }
+  }
+  // A table's columns fit it: no table of a dialog scrolls sideways.
+  for (auto* table : dialog.findChildren<QTreeWidget*>()) {
+    if (table->isVisibleTo(&dialog) && table->horizontalScrollBar()->isVisibleTo(&dialog)) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " has a table that scrolls sideways (" +
+                               table->objectName().toStdString() + ")");
     }
   }
   // Each Alt+letter of the dialog shown does one thing.
