@@ -50,9 +50,12 @@ std::vector<ControlSpec> sharedControls(unsigned flags, std::vector<ControlSpec>
   if (flags & (actions::capPageNumberFrom | actions::capPageNumberPosition)) {
     controls.push_back({0, ControlKind::group, QStringLiteral("Page number")});
   }
-  if (flags & actions::capPageNumberFrom) controls.push_back({fromEdit, ControlKind::edit, QStringLiteral("From")});
+  // A position holds at most nine characters: a number's width.
+  if (flags & actions::capPageNumberFrom) {
+    controls.push_back({fromEdit, ControlKind::edit, QStringLiteral("From"), Place::row, Width::number});
+  }
   if (flags & actions::capPageNumberPosition) {
-    controls.push_back({toEdit, ControlKind::edit, QStringLiteral("To")});
+    controls.push_back({toEdit, ControlKind::edit, QStringLiteral("To"), Place::row, Width::number});
     controls.push_back({directionCombo, ControlKind::combo, {}});
     controls.push_back({leftRadio, ControlKind::radio, QStringLiteral("Left")});
     controls.push_back({rightRadio, ControlKind::radio, QStringLiteral("Right")});
