@@ -100,8 +100,10 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
     case ControlKind::list: {
       // A message longer than the list is wide wraps instead of being cut.
       auto* list = new QListWidget(parent);
+      // A word longer than the list (a path) loses its middle: the list never scrolls sideways.
       list->setWordWrap(true);
-      list->setTextElideMode(Qt::ElideNone);
+      list->setTextElideMode(Qt::ElideMiddle);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
       list->setResizeMode(QListView::Adjust);
       return list;
     }
@@ -149,8 +151,12 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       auto* cells = new controls::CXListCtrl(parent);
       const QStringList headings = spec.label.split(QLatin1Char('\t'));
       const int minimumWidth = spec.width == Width::half ? 240 : 480;
-      const int width = std::max(150, (minimumWidth - 20) / int(headings.size()));
-      for (int column = 0; column < headings.size(); ++column) cells->InsertColumn(column, headings[column], Qt::AlignLeft, width);
+      // Columns share the table's width; many columns get their heading's width, not a scroll bar.
+      const int share = (minimumWidth - 20) / int(headings.size());
+      for (int column = 0; column < headings.size(); ++column) {
+        const int heading = cells->fontMetrics().horizontalAdvance(headings[column]) + 4 * cells->fontMetrics().averageCharWidth();
+        cells->InsertColumn(column, headings[column], Qt::AlignLeft, std::max(heading, share));
+      }
       // The last column takes the width the table has to spare.
       cells->horizontalHeader()->setStretchLastSection(true);
       // A few rows: the Options sheet still fits a 1280 x 800 screen.

@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -176,7 +177,7 @@ void expectTidy(QDialog& dialog, const QString& name) {
     }
   }
   // A table's columns fit it: no table of a dialog scrolls sideways.
-  for (auto* table : dialog.findChildren<QTreeWidget*>()) {
+  for (auto* table : dialog.findChildren<QAbstractItemView*>()) {
     if (table->isVisibleTo(&dialog) && table->horizontalScrollBar()->isVisibleTo(&dialog)) {
       throw std::runtime_error("GUI driver: " + name.toStdString() + " has a table that scrolls sideways (" +
                                table->objectName().toStdString() + ")");
