@@ -4,9 +4,10 @@
 
 namespace dialogs {
 
-CEditActionNameDlg::CEditActionNameDlg(int mode, FlowNode* node, const QString& caption, QString initial)
+CEditActionNameDlg::CEditActionNameDlg(int mode, FlowNode* node, const QString& caption, QString initial,
+                                       const QString& title)
     : CToolTipDlg(dialogIdEditName, false, caption.isEmpty() ? QStringLiteral("Edit action name") : caption,
-                  {{0, ControlKind::group, QStringLiteral("Text")}, {nameEdit, ControlKind::edit, {}}}),
+                  {{0, ControlKind::group, title}, {nameEdit, ControlKind::edit, {}}}),
       mode_(mode), node_(node), text_(std::move(initial)) {
   setFocusControl(nameEdit);
 }

@@ -16,7 +16,9 @@ class CEditActionNameDlg final : public CToolTipDlg {
   static constexpr int renameNode = 1;
 
   // An empty caption keeps "Edit action name".
-  CEditActionNameDlg(int mode, FlowNode* node, const QString& caption, QString initial);
+  // `title`: what the text is, over its field.
+  CEditActionNameDlg(int mode, FlowNode* node, const QString& caption, QString initial,
+                     const QString& title = QStringLiteral("Text"));
 
   void onInit() override;
   void onOK() override;

@@ -9,6 +9,8 @@
 #include "dialogs/CToolTipDlg.h"
 #include "dialogs/DialogWorker.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -51,5 +53,19 @@ class CWaitDlg final : public CToolTipDlg {
 // operator cancelled.
 std::optional<QString> runWait(const QString& caption, const QString& firstText, CWaitDlg::Work work,
                                DialogRunner& runner, Prompts& prompts, QWidget* parent);
+
+// The same for work that mostly ends at once (a check of the folders): it
+// starts on a worker and the wait window shows only when it has not ended
+// after `patience`; until then the window paints but takes no input. Cancel
+// stops the work and waits for its current step (a probe of a hung mount
+// ends when the mount answers).
+std::optional<QString> runWaitWhenSlow(const QString& caption, const QString& firstText, CWaitDlg::Work work,
+                                       DialogRunner& runner, Prompts& prompts, QWidget* parent,
+                                       std::chrono::milliseconds patience = std::chrono::milliseconds(250));
+// The same for a presenter, which opens the wait window through `show`
+// (its SubDialogs).
+std::optional<QString> runWaitWhenSlow(const QString& caption, const QString& firstText, CWaitDlg::Work work,
+                                       const std::function<void(CWaitDlg&)>& show,
+                                       std::chrono::milliseconds patience = std::chrono::milliseconds(250));
 
 }  // namespace dialogs

@@ -1,16 +1,25 @@
 #include "dialogs/ControlNames.h"
 
+#include <vector>
+
 namespace dialogs {
 
 QString MnemonicPicker::marked(const QString& label) {
-  const auto freeAt = [&](qsizetype i) { return label[i].isLetterOrNumber() && !taken_.contains(label[i].toLower()); };
+  // Letters only, outside parentheses: "(MB, 0 means...)" explains, it names nothing.
+  std::vector<bool> outside(std::size_t(label.size()), true);
+  int depth = 0;
+  for (qsizetype i = 0; i < label.size(); ++i) {
+    if (label[i] == QLatin1Char('(')) ++depth;
+    outside[std::size_t(i)] = depth == 0;
+    if (label[i] == QLatin1Char(')') && depth > 0) --depth;
+  }
+  const auto freeAt = [&](qsizetype i) {
+    return outside[std::size_t(i)] && label[i].isLetter() && !taken_.contains(label[i].toLower());
+  };
   qsizetype chosen = -1;
   for (qsizetype i = 0; i < label.size() && chosen < 0; ++i) {
     const bool wordStart = i == 0 || !label[i - 1].isLetterOrNumber();
     if (wordStart && freeAt(i)) chosen = i;
-  }
-  for (qsizetype i = 0; i < label.size() && chosen < 0; ++i) {
-    if (freeAt(i)) chosen = i;
   }
   QString text;
   for (qsizetype i = 0; i < label.size(); ++i) {
@@ -20,6 +29,23 @@ QString MnemonicPicker::marked(const QString& label) {
   }
   if (chosen >= 0) taken_.insert(label[chosen].toLower());
   return text;
+}
+
+void MnemonicPicker::reserve(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] != QLatin1Char('&')) taken_.insert(text[i + 1].toLower());
+    ++i;
+  }
+}
+
+QChar mnemonicOf(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != QLatin1Char('&')) continue;
+    if (text[i + 1] != QLatin1Char('&')) return text[i + 1].toLower();
+    ++i;
+  }
+  return {};
 }
 
 QString accessibleNameFor(const ControlSpec& spec, const QString& toolTip) {

@@ -11,6 +11,7 @@
 #include "dialogs/ControlFields.h"
 #include "dialogs/ControlNames.h"
 #include "dialogs/PanelLayout.h"
+#include "dialogs/PathField.h"
 #include "dialogs/Prompts.h"
 #include "dialogs/RowMenu.h"
 
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
@@ -44,13 +46,32 @@ namespace {
 constexpr const char* tableLabelProperty = "tableLabel";
 constexpr const char* tableKindProperty = "tableKind";
 constexpr const char* valueKindProperty = "valueKind";
-constexpr const char* pathWidthProperty = "pathWidth";
 
-// A path longer than a label shows loses its middle; the whole is its tooltip.
-void showPath(QLabel& label, const QString& path) {
-  const QString shown = label.fontMetrics().elidedText(path, Qt::ElideMiddle, 60 * label.fontMetrics().averageCharWidth());
-  label.setText(shown);
-  if (shown != path) label.setToolTip(path);
+// Columns as wide as their texts, unless that is wider than the table: then
+// the wide ones give up width in proportion (their texts lose their
+// middle, the whole is a row away in the tooltip) and the table never
+// scrolls sideways.
+void fitColumns(QTreeWidget& table) {
+  table.setTextElideMode(Qt::ElideMiddle);
+  int total = 0;
+  for (int column = 0; column < table.columnCount(); ++column) {
+    table.resizeColumnToContents(column);
+    total += table.columnWidth(column);
+  }
+  const int room = std::max(table.viewport()->width(), table.minimumWidth() - 2 * table.frameWidth());
+  if (total <= room || total == 0) return;
+  // Narrow columns (a kind, a state) keep their width; the wide ones share what is left.
+  const int columns = table.columnCount();
+  int narrow = 0, wide = 0;
+  for (int column = 0; column < columns; ++column) {
+    const int width = table.columnWidth(column);
+    (width <= room / columns ? narrow : wide) += width;
+  }
+  const int left = std::max(room - narrow, columns * table.fontMetrics().averageCharWidth());
+  for (int column = 0; column < columns && wide > 0; ++column) {
+    const int width = table.columnWidth(column);
+    if (width > room / columns) table.setColumnWidth(column, int(qint64(width) * left / wide));
+  }
 }
 
 QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidget* parent) {
@@ -77,9 +98,19 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       return new QRadioButton(spec.label, parent);
     case ControlKind::combo:
       return new QComboBox(parent);
-    case ControlKind::list:
-      return new QListWidget(parent);
+    case ControlKind::list: {
+      // A message longer than the list is wide wraps instead of being cut.
+      auto* list = new QListWidget(parent);
+      // A word longer than the list (a path) loses its middle: the list never scrolls sideways.
+      list->setWordWrap(true);
+      list->setTextElideMode(Qt::ElideMiddle);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      list->setResizeMode(QListView::Adjust);
+      return list;
+    }
     case ControlKind::label:
+      // A label as wide as a path shows a chosen folder or file.
+      if (spec.width == Width::path) return new PathField(parent);
       return new QLabel(spec.label, parent);
     case ControlKind::value: {
       auto* value = new QLabel(parent);
@@ -121,8 +152,14 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       auto* cells = new controls::CXListCtrl(parent);
       const QStringList headings = spec.label.split(QLatin1Char('\t'));
       const int minimumWidth = spec.width == Width::half ? 240 : 480;
-      const int width = std::max(150, (minimumWidth - 20) / int(headings.size()));
-      for (int column = 0; column < headings.size(); ++column) cells->InsertColumn(column, headings[column], Qt::AlignLeft, width);
+      // Columns share the table's width; many columns get their heading's width, not a scroll bar.
+      const int share = (minimumWidth - 20) / int(headings.size());
+      for (int column = 0; column < headings.size(); ++column) {
+        const int heading = cells->fontMetrics().horizontalAdvance(headings[column]) + 4 * cells->fontMetrics().averageCharWidth();
+        cells->InsertColumn(column, headings[column], Qt::AlignLeft, std::max(heading, share));
+      }
+      // The last column takes the width the table has to spare.
+      cells->horizontalHeader()->setStretchLastSection(true);
       // A few rows: the Options sheet still fits a 1280 x 800 screen.
       cells->setMinimumSize(minimumWidth, 110);
       return cells;
@@ -134,6 +171,8 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       auto* text = new QTextBrowser(parent);
       text->setOpenLinks(false);
       text->setOpenExternalLinks(false);
+      // A guide or a report reads as a page, not through a slot.
+      text->setMinimumSize(60 * text->fontMetrics().averageCharWidth(), 18 * text->fontMetrics().lineSpacing());
       return text;
     }
   }
@@ -167,7 +206,7 @@ void fillTable(QTreeWidget& table, const ControlState& state) {
       }
     }
   }
-  for (int column = 0; column < table.columnCount(); ++column) table.resizeColumnToContents(column);
+  fitColumns(table);
   if (state.current >= 0 && state.current < table.topLevelItemCount()) {
     table.setCurrentItem(table.topLevelItem(state.current));
     table.scrollToItem(table.currentItem());
@@ -338,7 +377,6 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
     widget->setProperty(tableLabelProperty, spec.label);
     widget->setToolTip(fields_.getToolTipText(spec.id));
     widget->setAccessibleName(accessibleNameFor(spec, widget->toolTip()));
-    widget->setProperty(pathWidthProperty, spec.width == Width::path);
     controls_[spec.id] = widget;
     if (spec.kind == ControlKind::group) {
       // The controls after a group sit in it, up to the next group.
@@ -429,15 +467,14 @@ void ControlPanel::push(int except) {
       link->setText(state.text);
       link->setLink(state.link);
       link->setVisited(state.checked);
+    } else if (auto* path = dynamic_cast<PathField*>(widget)) {
+      // Nothing chosen: the table's text shows greyed in the field.
+      path->setPath(state.text, path->property(tableLabelProperty).toString());
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
       // A label without a text of its own shows the one of its table entry.
       const QString shown =
           state.text.isEmpty() && !label->property(valueKindProperty).toBool() ? label->property(tableLabelProperty).toString() : state.text;
-      if (label->property(pathWidthProperty).toBool()) {
-        showPath(*label, shown);
-      } else {
-        label->setText(shown);
-      }
+      label->setText(shown);
     } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
       controls::setRichText(*rich, state.text);
     } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {

@@ -1,5 +1,6 @@
 #include "dialogs/PanelLayout.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -22,6 +23,9 @@ bool growsTall(ControlKind kind) {
 
 // Set on a widget that takes the width its line has to spare; read when its row is laid out.
 constexpr const char* fillsLineProperty = "fillsLine";
+// Set on an edit that holds a path: its label stands above it, so the path
+// and its Browse get the block's whole width.
+constexpr const char* pathEditProperty = "pathEdit";
 
 bool isList(ControlKind kind) {
   return kind == ControlKind::list || kind == ControlKind::table || kind == ControlKind::tree || kind == ControlKind::cellTable ||
@@ -53,7 +57,7 @@ void applyWidth(const ControlSpec& spec, QWidget& widget) {
       }
       break;
     case Width::path:
-      if (qobject_cast<QLineEdit*>(&widget)) widget.setMinimumWidth(48 * metrics.averageCharWidth());
+      if (qobject_cast<QLineEdit*>(&widget)) widget.setMinimumWidth(40 * metrics.averageCharWidth());
       break;
   }
 }
@@ -95,6 +99,7 @@ void PanelLayout::startBlock(const ControlSpec& group, QWidget* box) {
   addBlock(box ? box : new QWidget(&panel_));
   if (!box) form_->setContentsMargins(0, 0, 0, 0);
   lastKind_ = ControlKind::group;
+  lastWasPath_ = false;
 }
 
 QFormLayout& PanelLayout::form() {
@@ -109,7 +114,12 @@ QFormLayout& PanelLayout::form() {
 
 void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
   applyWidth(spec, *widget);
+  // Check boxes, radio buttons and buttons take their letters from the same pool as the labels.
+  if (auto* box = qobject_cast<QAbstractButton*>(widget); box && !box->text().isEmpty()) {
+    box->setText(mnemonics_.marked(box->text()));
+  }
   widget->setProperty(fillsLineProperty, fillsLine(spec));
+  widget->setProperty(pathEditProperty, spec.width == Width::path && isField(spec.kind));
   const bool button = spec.kind == ControlKind::button;
   // A field whose label repeats its group's title shows the title once.
   const bool labelled = labelledBeside(spec.kind) && !spec.label.isEmpty() && spec.label != groupTitle_;
@@ -122,7 +132,8 @@ void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
       place = inColumn_ ? Place::column : buttonsInLine_ < buttonsPerLine ? Place::beside : Place::row;
     } else if (isList(lastKind_)) {
       place = Place::column;
-    } else if (isField(lastKind_)) {
+    } else if (isField(lastKind_) || lastWasPath_) {
+      // Browse after the path it chooses.
       place = Place::beside;
     }
   }
@@ -155,6 +166,7 @@ void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
   if (growsTall(spec.kind)) row_->grows = true;
   lastWasButton_ = button;
   lastKind_ = spec.kind;
+  lastWasPath_ = spec.kind == ControlKind::label && spec.width == Width::path;
 }
 
 void PanelLayout::flush() {
@@ -199,7 +211,10 @@ void PanelLayout::flush() {
     beside->addLayout(column);
     field = beside;
   }
-  if (row.label) {
+  if (row.label && row.line.front()->property(pathEditProperty).toBool()) {
+    rows.addRow(row.label);
+    rows.addRow(field);
+  } else if (row.label) {
     rows.addRow(row.label, field);
   } else {
     rows.addRow(field);

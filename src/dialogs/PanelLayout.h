@@ -70,6 +70,7 @@ class PanelLayout {
   std::optional<Row> row_;
   bool lastWasButton_ = false;
   ControlKind lastKind_ = ControlKind::group;
+  bool lastWasPath_ = false;  // the last control shows a chosen path
   bool inColumn_ = false;
   int buttonsInLine_ = 0;
   QString groupTitle_;

@@ -53,10 +53,11 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
   addHelpButton(*buttons, [this] { openHelp(); });
   if (sheet_.wizard()) {
     addWizardButtons(*buttons);
+  } else if (tabs_->count() > 1) {
+    // One way between pages for every sheet, whatever its width: the list.
+    addPageList(*pages);
   } else {
-    int widest = 0;
-    for (int page = 0; page < tabs_->count(); ++page) widest = std::max(widest, tabs_->widget(page)->sizeHint().width());
-    if (tabs_->tabBar()->sizeHint().width() > widest) addPageList(*pages);
+    tabs_->tabBar()->hide();
   }
   pages->addWidget(tabs_, 1);
   layout->addWidget(buttons);
@@ -77,11 +78,17 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
 }
 
 void SheetForm::addPageList(QHBoxLayout& pages) {
-  // More pages than tabs would show beside each other: a list of them instead.
   auto* list = new QListWidget(this);
   list->setObjectName(QStringLiteral("pageList"));
-  for (int page = 0; page < tabs_->count(); ++page) list->addItem(tabs_->tabText(page));
-  list->setFixedWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 2 * fontMetrics().averageCharWidth());
+  // Room around each title, as a designer's page list has it.
+  const int padding = fontMetrics().averageCharWidth();
+  list->setSpacing(padding / 2);
+  for (int page = 0; page < tabs_->count(); ++page) {
+    auto* item = new QListWidgetItem(tabs_->tabText(page), list);
+    item->setSizeHint(QSize(list->fontMetrics().horizontalAdvance(item->text()) + 2 * padding,
+                            list->fontMetrics().height() + padding));
+  }
+  list->setFixedWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 3 * padding);
   list->setCurrentRow(tabs_->currentIndex());
   tabs_->tabBar()->hide();
   pages.addWidget(list);
@@ -135,8 +142,11 @@ void SheetForm::addWizardButtons(QDialogButtonBox& buttons) {
   next_ = add(nextButton, QStringLiteral("&Next >"));
   connect(back_, &QPushButton::clicked, this, [this] { movePage(sheet_.activePage() - 1); });
   connect(next_, &QPushButton::clicked, this, [this] { movePage(sheet_.activePage() + 1); });
-  finish_ = buttons.button(QDialogButtonBox::Ok);
-  finish_->setText(QStringLiteral("Finish"));
+  // Finish takes Next's place: the box would put an OK before the others.
+  // The order is < Back, Next > or Finish, Cancel, Help.
+  delete buttons.button(QDialogButtonBox::Ok);
+  finish_ = add(IDOK, QStringLiteral("&Finish"));
+  connect(finish_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void SheetForm::pageShown() {

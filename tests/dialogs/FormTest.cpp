@@ -10,6 +10,7 @@
 #include "dialogs/ControlNames.h"
 #include "dialogs/ControlPanel.h"
 #include "dialogs/DialogForm.h"
+#include "dialogs/PathField.h"
 #include "dialogs/SheetForm.h"
 #include "model/settings/RootSettings.h"
 #include "support/ScriptedPrompts.h"
@@ -55,10 +56,20 @@ QLineEdit* edit(const dialogs::ControlPanel& panel, int id) { return qobject_cas
 TEST(ControlNames, EachLabelGetsALetterOfItsOwn) {
   dialogs::MnemonicPicker picker;
   const std::pair<const char*, const char*> cases[] = {
-      {"Name", "&Name"},         {"Number", "N&umber"},  {"New name", "N&ew name"},
-      {"Fonts & Colours", "&Fonts && Colours"}, {"1 of 2", "&1 of 2"}, {"nun", "nun"},
+      {"Name", "&Name"},
+      {"Number", "Number"},
+      {"New name", "New name"},
+      {"Fonts & Colours", "&Fonts && Colours"},
+      {"1 of 2", "1 &of 2"},
+      {"Size (MB, 0 means mail)", "&Size (MB, 0 means mail)"},
+      {"Text", "&Text"},
+      {"Text", "Text"},
+      {"(any) Path", "(any) &Path"},
   };
   for (const auto& [label, marked] : cases) EXPECT_EQ(picker.marked(QLatin1String(label)), QLatin1String(marked)) << label;
+  // What the GUI driver reads back to find two controls with one letter.
+  EXPECT_EQ(dialogs::mnemonicOf(QStringLiteral("Fonts && &Colours")), QLatin1Char('c'));
+  EXPECT_TRUE(dialogs::mnemonicOf(QStringLiteral("Fonts && Colours")).isNull());
 }
 
 TEST(ControlNames, FieldsAreReachedThroughTheirLabelsAndUnlabelledOnesAreNamed) {
@@ -70,8 +81,10 @@ TEST(ControlNames, FieldsAreReachedThroughTheirLabelsAndUnlabelledOnesAreNamed) 
     if (label->buddy()) labels[label->buddy()] = label->text();
   }
   EXPECT_EQ(labels[form.panel().control(nameEdit)], QStringLiteral("&Name"));
-  EXPECT_EQ(labels[form.panel().control(countEdit)], QStringLiteral("&Count"));
+  // The check box before it took the letter: the label has none left.
+  EXPECT_EQ(labels[form.panel().control(countEdit)], QStringLiteral("Count"));
   EXPECT_EQ(labels.count(form.panel().control(enableCheck)), 0u) << "a check box names itself";
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(form.panel().control(enableCheck))->text(), QStringLiteral("&Count"));
   EXPECT_EQ(form.panel().control(enableCheck)->accessibleName(), QString());
   const dialogs::ControlSpec table{1400, ControlKind::table, QString()};
   EXPECT_EQ(dialogs::accessibleNameFor(table, QStringLiteral("Files in the folder\nDouble-click opens one")),
@@ -178,3 +191,41 @@ TEST(DialogForm, TheLockPasswordIsTypedMasked) {
 }
 
 }  // namespace
+
+namespace {
+struct FolderDialog : dialogs::CToolTipDlg {
+  static constexpr int pathLabel = 1040, browse = 1041;
+  FolderDialog()
+      : CToolTipDlg(701, true, QStringLiteral("Folder"),
+                    {{0, ControlKind::group, QStringLiteral("Folder")},
+                     {pathLabel, ControlKind::label, QStringLiteral("(Click browse to select a folder)"),
+                      dialogs::Place::row, dialogs::Width::path},
+                     {browse, ControlKind::button, QStringLiteral("Browse")}}) {}
+};
+}  // namespace
+
+// A chosen folder shows in a framed field with Browse after it on its row;
+// a long path loses its middle and is whole in the tooltip; nothing chosen
+// shows the table's text in the field.
+TEST(DialogForm, AChosenFolderShowsInAFieldWithBrowseAfterIt) {
+  FolderDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  auto* field = dynamic_cast<dialogs::PathField*>(form.panel().control(FolderDialog::pathLabel));
+  ASSERT_NE(field, nullptr);
+  QWidget* browse = form.panel().control(FolderDialog::browse);
+  EXPECT_EQ(field->text(), QStringLiteral("(Click browse to select a folder)"));
+  EXPECT_TRUE(field->frameShape() != QFrame::NoFrame);
+  const QString longPath = QStringLiteral("/srv/print/") + QString(30, u'x') + QStringLiteral("/Mueller Druck/In/");
+  presenter.setText(FolderDialog::pathLabel, longPath);
+  form.panel().push();
+  form.resize(300, form.height());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(field->path(), longPath);
+  EXPECT_EQ(field->toolTip(), longPath);
+  EXPECT_TRUE(field->text().contains(QChar(0x2026))) << field->text().toStdString();
+  EXPECT_TRUE(field->text().endsWith(QStringLiteral("/In/"))) << "the end of the path stays";
+  EXPECT_LT(field->geometry().right(), browse->geometry().left()) << "Browse after the path";
+  EXPECT_EQ(field->geometry().center().y(), browse->geometry().center().y()) << "on one row";
+}

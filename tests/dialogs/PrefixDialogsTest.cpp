@@ -6,6 +6,7 @@
 #include "actions/ActionFactory.h"
 #include "actions/ActionNode.h"
 #include "app/CWException.h"
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/TextPositionControls.h"
 #include "dialogs/prefixes/CPrefixListDlg.h"
 #include "dialogs/prefixes/CPrefixPropertiesDlg.h"
@@ -15,8 +16,17 @@
 #include "model/flow/FolderNode.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +206,48 @@ TEST(PrefixListDlg, ListFilesWrittenByTheDialogReloadEqual) {
   other.onCommand(CPrefixListDlg::loadButton);
   EXPECT_EQ(f.sub.scripted.messages.last(), QStringLiteral("Could not load list"));
   EXPECT_EQ(other.entries().size(), 2u) << "a file that cannot be opened leaves the list";
+}
+
+// The synchronize file lies on a share that stalls (a pipe nobody writes
+// yet): it is read on a worker, the wait window opens and the dialog's
+// thread goes on; once the other system writes, the list is read. The
+// pipe is written at the latest after the deadline, so a dialog that reads
+// it itself fails the test instead of hanging it.
+TEST(PrefixListDlg, ASynchronizeFileThatStallsIsReadOnAWorkerUnderAWaitWindow) {
+  PrefixFixture f;
+  const QString file = f.path(QStringLiteral("sync.lst"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+  const QByteArray theirs = "AB\tProofs\t1\t2\t1\t0\t0\t0\t0\r\n";
+  const auto write = [&] {
+    QFile writer(file);
+    if (writer.open(QIODevice::WriteOnly)) writer.write(theirs);
+  };
+  f.list.synchronizeList = true;
+  f.list.listFile = file;
+  std::atomic<bool> writtenByDeadline = false;
+  std::binary_semaphore answered{0};
+  std::jthread deadline([&] {
+    if (answered.try_acquire_for(std::chrono::seconds(20))) return;
+    writtenByDeadline = true;
+    write();
+  });
+  f.sub.steps.push_back([&](ControlFields& fields) {
+    answered.release();
+    write();
+    auto& wait = static_cast<CWaitDlg&>(fields);
+    EXPECT_TRUE(testsupport::eventually([&] {
+      QCoreApplication::processEvents();
+      return wait.report().has_value();
+    }));
+    return IDOK;
+  });
+  CPrefixListDlg dialog(*f.action, f.list, nullptr, false, f.sub);
+  dialog.onInit();
+  deadline.join();
+  EXPECT_FALSE(writtenByDeadline) << "the dialog's thread waited for the file";
+  EXPECT_EQ(f.sub.opened, QStringList{QStringLiteral("Prefix")});
+  ASSERT_EQ(dialog.entries().size(), 1u);
+  EXPECT_EQ(dialog.entries().front().prefix, QStringLiteral("AB"));
 }
 
 TEST(PrefixListDlg, TheSynchronizeFileIsWrittenOnlyWhenTheListChanged) {

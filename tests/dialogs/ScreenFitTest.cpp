@@ -11,6 +11,7 @@
 #include "support/ScriptedPrompts.h"
 
 #include <QListWidget>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -74,6 +75,23 @@ struct ManyPages : dialogs::CToolTipSheetPage {
   std::vector<std::unique_ptr<Page>> pages;
 };
 
+// Two pages with room for tabs: the same list, one way between pages for every sheet.
+TEST(ScreenFit, EverySheetOfSeveralPagesListsThemBesideThePages) {
+  struct TwoPages : dialogs::CToolTipSheetPage {
+    TwoPages() : CToolTipSheetPage(QStringLiteral("Sheet"), 720, {{1, ControlKind::edit, QStringLiteral("Name")}}) {
+      addPage(second);
+    }
+    Page second{721, false};
+  } sheet;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::SheetForm form(sheet, prompts, nullptr);
+  form.show();
+  auto* list = form.findChild<QListWidget*>(QStringLiteral("pageList"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(form.tabs().tabBar()->isVisible());
+  EXPECT_EQ(list->count(), 2);
+}
+
 TEST(ScreenFit, ASheetWithMorePagesThanTabsFitListsThemBesideThePages) {
   ManyPages sheet;
   testsupport::ScriptedPrompts prompts;
@@ -90,6 +108,35 @@ TEST(ScreenFit, ASheetWithMorePagesThanTabsFitListsThemBesideThePages) {
   EXPECT_EQ(form.tabs().currentIndex(), 3) << "the page refuses to be left";
   EXPECT_EQ(list->currentRow(), 3);
   EXPECT_LE(form.width(), dialogs::largestDialog.width());
+}
+
+// A wizard's buttons in the order the eye reads them: < Back, Next > (or
+// Finish on the last page), Cancel, Help.
+TEST(ScreenFit, AWizardsButtonsReadBackNextOrFinishCancelHelp) {
+  ManyPages sheet;
+  sheet.setWizard(true);
+  testsupport::ScriptedPrompts prompts;
+  dialogs::SheetForm form(sheet, prompts, nullptr);
+  form.show();
+  const auto order = [&form] {
+    std::vector<std::pair<int, QString>> shown;
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+      if (button->isVisible()) shown.emplace_back(button->mapTo(&form, QPoint()).x(), button->text().remove(u'&'));
+    }
+    std::sort(shown.begin(), shown.end());
+    QStringList texts;
+    for (const auto& [x, text] : shown) texts << text;
+    return texts;
+  };
+  EXPECT_EQ(order(), (QStringList{"< Back", "Next >", "Cancel", "Help"}));
+  // Finish stands where Next stood, after it among the box's own buttons.
+  auto* finish = form.findChild<QPushButton*>(QString::number(dialogs::IDOK));
+  ASSERT_NE(finish, nullptr);
+  // As the last page shows them.
+  form.findChild<QPushButton*>(QString::number(dialogs::SheetForm::nextButton))->hide();
+  finish->show();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(order(), (QStringList{"< Back", "Finish", "Cancel", "Help"}));
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(CrashRecoveryDialog, CloseSkipsTheUploadAndTheThreadEndsTheDialog) {
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return bar->value() == 40; })) << bar->value();
   EXPECT_EQ(bar->maximum(), 100);
-  EXPECT_GT(list->horizontalScrollBar()->maximum(), 0) << "the long line scrolls sideways";
+  EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff) << "a long line wraps or loses its middle";
   QTemporaryDir pictures;
   guitest::shot(form, QStringLiteral("crash-recovery"), guitest::picturesFolder(pictures));
 

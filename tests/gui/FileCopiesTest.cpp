@@ -46,6 +46,7 @@ TEST_F(FileCopiesTest, EachFileArrivesOrSaysWhyNot) {
   copies.copy({{from("b.pdf"), to("b.pdf")},
                {from("pipe"), to("pipe")},
                {from("missing.pdf"), to("missing.pdf")},
+               {from("gone.pdf"), to("gone.pdf"), false, true},
                {from("a.pdf"), to("a.pdf")},
                {from("moved.pdf"), to("moved.pdf"), true}},
               [&](const FileCopyReport& done) { report = done; });
@@ -53,6 +54,7 @@ TEST_F(FileCopiesTest, EachFileArrivesOrSaysWhyNot) {
   ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return report.has_value(); }));
   EXPECT_FALSE(copies.busy());
   EXPECT_EQ(report->arrived, 2u);
+  // A source asked for only when present is passed over without a word.
   ASSERT_EQ(report->errors.size(), 3);
   EXPECT_EQ(report->errors[0],
             QStringLiteral("Error 20: Could not write file because target file exist and overwrite is false"));

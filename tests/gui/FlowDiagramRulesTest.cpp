@@ -1,6 +1,7 @@
 // The diagram's editing rules without a diagram: the link rules, what may
 // follow a template's actions, placement, texts.
 #include "gui/flowview/FlowDiagramRules.h"
+#include "platform/FolderNames.h"
 
 #include "actions/ActionFactory.h"
 #include "model/flow/FilenameTemplate.h"
@@ -157,6 +158,13 @@ TEST(DiagramPlacementRules, SnapTemplatesAndPaths) {
                                                           {"ftp://host/out/", "out"},
                                                           {"/", "/"}};
   for (const auto& [path, text] : boxTexts) EXPECT_EQ(folderBoxText(QLatin1String(path)), QLatin1String(text)) << path;
+  // Names that repeat show their parent.
+  const QStringList customers{"/srv/Mueller Druck/In/", "/srv/Acme Print/in", "/srv/Acme Print/Out/"};
+  EXPECT_EQ(platform::distinctFolderName(customers[0], customers), QStringLiteral("Mueller Druck/In"));
+  EXPECT_EQ(platform::distinctFolderName(customers[1], customers), QStringLiteral("Acme Print/in"));
+  EXPECT_EQ(platform::distinctFolderName(customers[2], customers), QStringLiteral("Out"));
+  EXPECT_EQ(platform::distinctFolderName(QStringLiteral("/srv/Acme Print/Out"), customers), QStringLiteral("Out"))
+      << "the same folder without its slash";
   EXPECT_EQ(fileTypeImageIndex(QStringLiteral("a.TIFF")), 38);
   EXPECT_EQ(fileTypeImageIndex(QStringLiteral("a.tif")), 38);
   EXPECT_EQ(fileTypeImageIndex(QStringLiteral("name.")), 49);

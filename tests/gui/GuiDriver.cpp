@@ -13,7 +13,9 @@
 #include "gui/mainframe/CStateStatusBar.h"
 #include "dialogs/Balloon.h"
 #include "dialogs/ControlFields.h"
+#include "dialogs/ControlNames.h"
 #include "dialogs/ControlPanel.h"
+#include "dialogs/PathField.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/FlowTrees.h"
 #include "gui/mainframe/MainMenu.h"
@@ -25,6 +27,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -41,6 +44,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QTest>
 #include <QDropEvent>
@@ -173,6 +177,34 @@ void expectTidy(QDialog& dialog, const QString& name) {
       throw std::runtime_error("GUI driver: " + name.toStdString() + " shows the group \"" +
                                group->title().toStdString() + "\" with none of its controls");
     }
+  }
+  // A table's columns fit it: no table of a dialog scrolls sideways.
+  for (auto* table : dialog.findChildren<QAbstractItemView*>()) {
+    if (table->isVisibleTo(&dialog) && table->horizontalScrollBar()->isVisibleTo(&dialog)) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " has a table that scrolls sideways (" +
+                               table->objectName().toStdString() + ")");
+    }
+  }
+  // Each Alt+letter of the dialog shown does one thing.
+  std::map<QChar, QString> letters;
+  const auto claim = [&](const QString& text) {
+    const QChar letter = dialogs::mnemonicOf(text);
+    if (letter.isNull()) return;
+    if (!letter.isLetter()) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " puts a mnemonic on a digit or sign: \"" +
+                               text.toStdString() + '"');
+    }
+    const auto [at, added] = letters.emplace(letter, text);
+    if (!added) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " gives Alt+" + QString(letter).toStdString() +
+                               " to both \"" + at->second.toStdString() + "\" and \"" + text.toStdString() + '"');
+    }
+  };
+  for (auto* button : dialog.findChildren<QAbstractButton*>()) {
+    if (button->isVisibleTo(&dialog)) claim(button->text());
+  }
+  for (auto* label : dialog.findChildren<QLabel*>()) {
+    if (label->isVisibleTo(&dialog) && label->buddy() && label->buddy()->isVisibleTo(&dialog)) claim(label->text());
   }
   for (auto* label : dialog.findChildren<QLabel*>()) {
     QWidget* field = fieldOfLabel(*label);
@@ -361,8 +393,13 @@ bool GuiDriver::runDialogCommand(const QStringList& command) {
       if (auto* edit = qobject_cast<QLineEdit*>(&widget)) return edit->text();
       if (auto* text = qobject_cast<QPlainTextEdit*>(&widget)) return text->toPlainText();
       if (auto* rich = qobject_cast<QTextEdit*>(&widget)) return rich->toPlainText();
+      // A path field shows the middle of a long path elided; the path is what it holds.
+      if (auto* path = dynamic_cast<dialogs::PathField*>(&widget)) return path->path();
       if (auto* label = qobject_cast<QLabel*>(&widget)) return label->text();
-      if (auto* button = qobject_cast<QAbstractButton*>(&widget)) return button->text();
+      // A button's mnemonic mark is no part of its text.
+      if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        return QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(u'\x01', u'&');
+      }
       return QString();
     };
     // A dialog's worker fills the control in its own time.

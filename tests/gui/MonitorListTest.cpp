@@ -405,3 +405,29 @@ TEST(MonitorColumns, OnlyTheActiveViewInItsPositionsIsUnsortedAndASortColumnFits
 }
 
 }  // namespace
+
+namespace {
+
+// Every customer's "In" reads "In" no more: a name that repeats among the
+// listed folders shows its parent; the whole folder is the cell's tooltip.
+TEST_F(MonitorRows, AFolderNameThatRepeatsShowsItsParent) {
+  gui::MonitorTableModel table(list_, nullptr);
+  const QString folders[] = {QStringLiteral("/srv/Mueller Druck/In/"), QStringLiteral("/srv/Acme Print/In/"),
+                             QStringLiteral("/srv/Acme Print/Out/")};
+  for (const QString& folder : folders) {
+    File& made = file(QStringLiteral("P1"), QStringLiteral("a.pdf"), 1);
+    made.folder = folder;
+    made.publishStatus();
+    ASSERT_TRUE(insert(made));
+  }
+  const int folderColumn = 4;
+  ASSERT_EQ(table.headerData(folderColumn, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Folder"));
+  QStringList shownFolders;
+  for (int row = 0; row < table.rowCount(); ++row) shownFolders << table.data(table.index(row, folderColumn), Qt::DisplayRole).toString();
+  shownFolders.sort();
+  EXPECT_EQ(shownFolders, (QStringList{"Acme Print/In", "Mueller Druck/In", "Out"}));
+  const QString tip = table.data(table.index(0, folderColumn), Qt::ToolTipRole).toString();
+  EXPECT_TRUE(std::find(std::begin(folders), std::end(folders), tip) != std::end(folders)) << tip.toStdString();
+}
+
+}  // namespace

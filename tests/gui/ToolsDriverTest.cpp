@@ -12,6 +12,7 @@
 #include "dialogs/Balloon.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/flowview/DiagramImages.h"
+#include "gui/mainframe/CMainFrame.h"
 #include "gui/mainframe/CStateStatusBar.h"
 #include "gui/mainframe/MainMenu.h"
 #include "model/flow/FlowGroup.h"
@@ -24,6 +25,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QColor>
@@ -37,6 +39,13 @@
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+
+#include <atomic>
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +273,51 @@ TEST(ToolsDriver, TheFirstRunStepsImportTheSampleFlowsThenShowTheGuide) {
                                 QStringLiteral("Multiple Actions")}));
   EXPECT_EQ(model.currentFlow->name, QStringLiteral("Single Actions")) << "only the first sample becomes current";
   EXPECT_TRUE(QDir(home).exists(QStringLiteral("Vandrel Data/Workflow/Multiple Actions/Archive")));
+}
+
+// The flow's background is a pipe nobody writes yet, as a picture on a
+// stalled share would be: it is decoded on a worker and the window answers
+// meanwhile. The pipe is written at the latest after the deadline, so a
+// window that decodes it itself fails the test instead of hanging it.
+TEST(ToolsDriver, TheBackgroundPictureIsDecodedOnAWorkerWhileTheWindowAnswers) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  const QString stalled = QDir(driver.backend().flowsFolder()).filePath(QStringLiteral("stalled.png"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(stalled).path()));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(stalled).constData(), 0600), 0);
+  QImage sky(64, 48, QImage::Format_RGB32);
+  sky.fill(QColor(200, 225, 255));
+  QByteArray bytes;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(sky.save(&buffer, "PNG"));
+  }
+  const auto write = [&] {
+    QFile writer(stalled);
+    if (writer.open(QIODevice::WriteOnly)) writer.write(bytes);
+  };
+  std::atomic<bool> writtenByDeadline = false;
+  std::binary_semaphore answered{0};
+  std::jthread deadline([&] {
+    if (answered.try_acquire_for(std::chrono::seconds(20))) return;
+    writtenByDeadline = true;
+    write();
+  });
+  FlowModel& model = *driver.backend().flowModel();
+  ASSERT_NE(model.currentFlow, nullptr);
+  model.currentFlow->background = QStringLiteral("stalled.png");
+  driver.frame().flowView().Refresh(gui::CFlowView::clearOrdinary);
+  bool handled = false;
+  QMetaObject::invokeMethod(&driver.frame(), [&] { handled = true; }, Qt::QueuedConnection);
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return handled; })) << "the window's events are handled";
+  answered.release();
+  write();
+  deadline.join();
+  EXPECT_FALSE(writtenByDeadline) << "the window waited for the picture";
+  model.currentFlow->background.clear();
+  driver.frame().flowView().Refresh(gui::CFlowView::clearOrdinary);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ std::vector<ControlSpec> sharedControls(unsigned flags, std::vector<ControlSpec>
   std::vector<ControlSpec> controls;
   if (flags & actions::capDestinationFolder) {
     controls.push_back({0, ControlKind::group, QStringLiteral("Destination folder")});
+    controls.push_back({CActionPage::folderName, ControlKind::label, {}, Place::row, Width::path});
     controls.push_back({CActionPage::browseButton, ControlKind::button, QStringLiteral("Browse")});
-    controls.push_back({CActionPage::folderName, ControlKind::label, {}, Place::beside, Width::path});
   }
   if (flags & actions::capSetsProjectGroup) {
     controls.push_back({0, ControlKind::group, QStringLiteral("Project group")});
@@ -50,9 +50,12 @@ std::vector<ControlSpec> sharedControls(unsigned flags, std::vector<ControlSpec>
   if (flags & (actions::capPageNumberFrom | actions::capPageNumberPosition)) {
     controls.push_back({0, ControlKind::group, QStringLiteral("Page number")});
   }
-  if (flags & actions::capPageNumberFrom) controls.push_back({fromEdit, ControlKind::edit, QStringLiteral("From")});
+  // A position holds at most nine characters: a number's width.
+  if (flags & actions::capPageNumberFrom) {
+    controls.push_back({fromEdit, ControlKind::edit, QStringLiteral("From"), Place::row, Width::number});
+  }
   if (flags & actions::capPageNumberPosition) {
-    controls.push_back({toEdit, ControlKind::edit, QStringLiteral("To")});
+    controls.push_back({toEdit, ControlKind::edit, QStringLiteral("To"), Place::row, Width::number});
     controls.push_back({directionCombo, ControlKind::combo, {}});
     controls.push_back({leftRadio, ControlKind::radio, QStringLiteral("Left")});
     controls.push_back({rightRadio, ControlKind::radio, QStringLiteral("Right")});

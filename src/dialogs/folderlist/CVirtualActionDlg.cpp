@@ -16,8 +16,9 @@ CVirtualActionDlg::CVirtualActionDlg(FlowModel& model, Prompts& prompts, FolderN
                                      FolderNode* destination, RunDialog runDialog)
     : CToolTipDlg(dialogIdVirtualAction, true, QStringLiteral("Virtual action"),
                   {{nameEdit, ControlKind::edit, QStringLiteral("Name")},
+                   {destinationText, ControlKind::label, QStringLiteral("(Click browse to select a folder)"), Place::row,
+                    Width::path},
                    {browseButton, ControlKind::button, QStringLiteral("Browse")},
-                   {destinationText, ControlKind::label, QStringLiteral("(Click browse to select a folder)")},
                    {needFileCheck, ControlKind::check, QStringLiteral("Need file")}}),
       model_(model), prompts_(prompts), source_(source), edited_(edited),
       destination_(edited ? edited->destination : destination), runDialog_(std::move(runDialog)) {

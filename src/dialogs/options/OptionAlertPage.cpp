@@ -25,7 +25,7 @@ const OptionField smsFields[] = {
     {"alertsmsusername", COptionAlertPage::smsUsername, ControlKind::edit, "Username"},
     {"alertsmspassword", COptionAlertPage::smsPassword, ControlKind::password, "Password"},
     {.attribute = "alertsmsto", .control = COptionAlertPage::smsTo, .label = "To", .ownBinding = true},
-    {"alertsmstext", COptionAlertPage::smsText, ControlKind::multiLine},
+    {"alertsmstext", COptionAlertPage::smsText, ControlKind::multiLine, "SMS text"},
     {"alertdelay", COptionAlertPage::delay, ControlKind::edit, "Default delay time"},
 };
 
@@ -43,7 +43,7 @@ COptionAlertPage::COptionAlertPage(const OptionsHost& host)
                     {mailFrom, ControlKind::edit, QStringLiteral("From")},
                     {mailSubject, ControlKind::edit, QStringLiteral("Subject")},
                     {mailTo, ControlKind::edit, QStringLiteral("To")},
-                    {mailText, ControlKind::multiLine, {}},
+                    {mailText, ControlKind::multiLine, QStringLiteral("Mail text")},
                     {0, ControlKind::group, QStringLiteral("SMS / Text Message")},
                     smsField(smsUsername).spec(),
                     smsField(smsPassword).spec(),

@@ -53,12 +53,14 @@ const OptionField editFields[] = {
      .kind = ControlKind::label,
      .toolTip = "Indesign activation folder : the folder where activation xml package is saved when a change made in "
                 "Quorvane has been saved",
+     .width = Width::path,
      .maxLength = activationField},
     {.attribute = "indesignfonts",
      .control = COptionEditPage::fontFolder,
      .kind = ControlKind::label,
      .toolTip = "Font folder : the folder where all avaible fonts are stored. Active (that have been recently used by "
-                "indesign documents) fonts are copied to indesigns font folder"},
+                "indesign documents) fonts are copied to indesigns font folder",
+     .width = Width::path},
 };
 
 const OptionField& editField(int control) { return optionField(editFields, control); }

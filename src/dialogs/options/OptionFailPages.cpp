@@ -36,7 +36,8 @@ const OptionField failFields[] = {
      "Wait this long before activating a file i retry queue again", Place::row, Width::number, minuteMs},
     {"failtime", COptionFailPage::failTime, ControlKind::edit, "Minimum time before fail in minutes",
      "Minimum time a file must be en retry queue before it can be moved to fail folder", Place::row, Width::number},
-    {"defaultfailfolder", COptionFailPage::defaultFailFolder, ControlKind::edit, "Default fail folder"},
+    {"defaultfailfolder", COptionFailPage::defaultFailFolder, ControlKind::edit, "Default fail folder", nullptr,
+     Place::row, Width::path},
     {"failmaxsize", COptionFailPage::failMaxSize, ControlKind::edit, "Max size (MB, 0 means no limit)",
      "Delete oldest files in fail folder if total size of folder is bigger than this", Place::row, Width::number},
     {"failmaxage", COptionFailPage::failMaxAge, ControlKind::edit, "Max age  (days, 0 means no limit)",
@@ -59,6 +60,7 @@ const OptionField backupFields[] = {
      .control = COptionBackupPage::folder,
      .kind = ControlKind::label,
      .label = "choose folder",
+     .width = Width::path,
      .ownBinding = true},
     {.attribute = "backupwaitfiles",
      .control = COptionBackupPage::copyWaitFiles,
@@ -168,7 +170,8 @@ COptionBackupPage::COptionBackupPage(const OptionsHost& host)
 void COptionBackupPage::onInit() {
   const RootSettings& s = *host_.settings;
   showSettings(*this, s, backupFields);
-  setText(folder, s.backupfolder.isEmpty() ? QStringLiteral("choose folder") : s.backupfolder);
+  // Nothing chosen: the field shows "choose folder" greyed.
+  setText(folder, s.backupfolder);
 }
 
 void COptionBackupPage::onCommand(int id) {

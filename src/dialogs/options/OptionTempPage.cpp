@@ -12,7 +12,8 @@ namespace dialogs {
 namespace {
 
 const OptionField tempFields[] = {
-    {"tempfolder", COptionTempPage::tempFolder, ControlKind::label, "Temporary:", "Temporary folder"},
+    {"tempfolder", COptionTempPage::tempFolder, ControlKind::label, "Temporary:", "Temporary folder", Place::row,
+     Width::path},
     {.attribute = "maxfiles",
      .control = COptionTempPage::maxFiles,
      .label = "Vandrel temporary folder",
@@ -25,7 +26,7 @@ const OptionField tempFields[] = {
      .toolTip = "Maximum number of files in packages folder (packages between Quorvane and Vandrel are stored for "
                 "troubleshooting)",
      .least = COptionTempPage::smallestFileLimit},
-    {"importfolder", COptionTempPage::importFolder, ControlKind::label},
+    {"importfolder", COptionTempPage::importFolder, ControlKind::label, nullptr, nullptr, Place::row, Width::path},
 };
 
 const OptionField& tempField(int control) { return optionField(tempFields, control); }

@@ -3,6 +3,7 @@
 #include "actions/ActionNode.h"
 #include "app/CWException.h"
 #include "dialogs/Prompts.h"
+#include "dialogs/CWaitDlg.h"
 #include "dialogs/SubDialogs.h"
 #include "dialogs/prefixes/CPrefixPropertiesDlg.h"
 #include "dialogs/prefixes/PrefixMoves.h"
@@ -67,7 +68,7 @@ void CPrefixListDlg::onInit() {
   setChecked(synchronizeCheck, work_.synchronizeList);
   syncName_ = work_.listFile;
   if (work_.synchronizeList) {
-    if (work_.loadList()) {
+    if (onWorker([this] { return work_.loadList(); })) {
       entries_ = *work_.entries();
     } else {
       syncUnread_ = true;
@@ -88,6 +89,19 @@ void CPrefixListDlg::onInit() {
     setText(defaultTarget, prefixTargetText(action_, work_.defaultEntry));
   }
   fillList();
+}
+
+bool CPrefixListDlg::onWorker(const std::function<bool()>& step) {
+  // Written by the work before it reports; read only after the report.
+  bool done = false;
+  const std::optional<QString> report = runWaitWhenSlow(
+      QStringLiteral("Prefix"), QStringLiteral("Waiting for the prefix list file"),
+      [&done, &step](const DialogWork&) {
+        done = step();
+        return QString();
+      },
+      [this](CWaitDlg& wait) { dialogs_.run(wait); });
+  return report && done;
 }
 
 void CPrefixListDlg::fillList() {
@@ -111,7 +125,7 @@ void CPrefixListDlg::updateRules() {
 
 void CPrefixListDlg::load(const QString& path) {
   work_.setEntries(entries_);
-  if (!work_.loadList(path)) {
+  if (!onWorker([this, &path] { return work_.loadList(path); })) {
     dialogs_.prompts().message(QStringLiteral("Could not load list"));
     return;
   }
@@ -173,7 +187,9 @@ void CPrefixListDlg::onCommand(int id) {
   } else if (id == saveButton) {
     const auto path = dialogs_.prompts().chooseFile(QStringLiteral("Save List"), listFilter, true);
     work_.setEntries(entries_);
-    if (path && !work_.saveList(withListExtension(*path))) dialogs_.prompts().message(QStringLiteral("Could not save list"));
+    if (path && !onWorker([this, file = withListExtension(*path)] { return work_.saveList(file); })) {
+      dialogs_.prompts().message(QStringLiteral("Could not save list"));
+    }
   } else if (id == synchronizeBrowse) {
     const auto path = dialogs_.prompts().chooseFile(QStringLiteral("Synchronize list"), listFilter, false);
     if (!path) return;
@@ -191,11 +207,11 @@ void CPrefixListDlg::onCommand(int id) {
 void CPrefixListDlg::writeSynchronizeFile(const QString& path) {
   // Unchanged, the file stays as the other system left it.
   if (path == syncName_ && listText() == syncText_) return;
-  if (path == syncName_ && syncUnread_ && QFileInfo::exists(path) &&
+  if (path == syncName_ && syncUnread_ && onWorker([&path] { return QFileInfo::exists(path); }) &&
       !dialogs_.prompts().askYesNo(QStringLiteral("Prefix list %1 could not be read - overwrite it?").arg(path))) {
     return;
   }
-  if (!work_.saveList(path) && !dialogs_.prompts().askYesNo(QStringLiteral("Could not save prefix list - exit action?"))) {
+  if (!onWorker([this, &path] { return work_.saveList(path); }) && !dialogs_.prompts().askYesNo(QStringLiteral("Could not save prefix list - exit action?"))) {
     throwCode(synchronizeFile, "Could not save prefix list");
   }
 }

@@ -8,6 +8,7 @@
 #include "actions/distribute/PrefixList.h"
 #include "dialogs/CToolTipDlg.h"
 
+#include <functional>
 #include <vector>
 
 namespace actions {
@@ -42,6 +43,10 @@ class CPrefixListDlg final : public CToolTipDlg {
   const std::vector<actions::prefixStruct>& entries() const { return entries_; }
 
  private:
+  // Runs a read or write of a list file (the synchronize file may lie on a
+  // share another system keeps) on a worker, under a wait window when it
+  // takes long; false when it failed or the operator cancelled.
+  bool onWorker(const std::function<bool()>& step);
   void fillList();
   void load(const QString& path);
   void test();

@@ -142,7 +142,9 @@ void CFlowView::rebuildTabs(const DiagramRefresh& refresh) {
   for (std::size_t i = 0; i < refresh.tabs.size(); ++i) {
     const FlowTab& tab = refresh.tabs[i];
     tabStates_.push_back(tab.state);
-    tabs_->addTab(flowview::tabIcon(tab.state), tab.name);
+    // A long flow name loses its middle: a tab is never wider than a few words.
+    tabs_->addTab(flowview::tabIcon(tab.state),
+                  tabs_->fontMetrics().elidedText(tab.name, Qt::ElideMiddle, 30 * tabs_->fontMetrics().averageCharWidth()));
     tabs_->setTabToolTip(int(i), tab.toolTip);
     if (int(i) == refresh.current) tabs_->setCurrentIndex(int(i));
   }

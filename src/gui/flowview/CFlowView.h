@@ -23,6 +23,7 @@
 #pragma once
 
 #include "controls/DiagramControl.h"
+#include "dialogs/DialogWorker.h"
 #include "gui/flowview/ActionLabels.h"
 #include "gui/flowview/DiagramAnimation.h"
 #include "gui/flowview/DiagramPlaces.h"
@@ -287,6 +288,7 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   QString backgroundShown_;
   QImage backgroundPicture_;
   bool backgroundRead_ = false;
+  bool backgroundStretched_ = false;
   // The actions whose arrows carry them as their tag (their status labels show at the arrows' ends).
   std::unordered_set<const void*> labelledActions_;
   // When each shown node got its temporary caption.
@@ -315,6 +317,8 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // the commands use the edits.
   FlowEdits edits_;
   NodeCommands commands_;
+  // Decodes the background picture; made at the first, stopped first.
+  std::unique_ptr<dialogs::DialogWorker<QImage>> backgroundReader_;
 };
 
 }  // namespace gui

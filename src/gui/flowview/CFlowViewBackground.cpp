@@ -15,21 +15,35 @@
 namespace gui {
 
 void CFlowView::showBackground(const FlowGroup& flow) {
+  backgroundStretched_ = flow.stretchbackground;
   if (!backgroundRead_ || flow.background != backgroundShown_) {
     backgroundRead_ = true;
     backgroundShown_ = flow.background;
-    QImage picture;
+    backgroundPicture_ = QImage();
     const QString path = dialogs::BackgroundPictureFolder(backend_.flowsFolder()).pathOf(flow.background);
     if (!path.isEmpty()) {
-      QImageReader reader(path);
-      if (QFileInfo(path).size() > dialogs::BackgroundPictureFolder::maxPictureBytes || !reader.read(&picture)) {
-        debugLog("CFlowView::showBackground could not read %s", path);
-        picture = QImage();
+      // Decoded on a worker: a large picture or a stalled share never stops the window.
+      if (!backgroundReader_) {
+        backgroundReader_ = std::make_unique<dialogs::DialogWorker<QImage>>(
+            dialogs::DialogWorker<QImage>::Receivers{{}, [this](QImage picture) {
+                                                       backgroundPicture_ = std::move(picture);
+                                                       diagram_->setBackground(backgroundPicture_, backgroundStretched_);
+                                                     }});
       }
+      backgroundReader_->start([path](const dialogs::DialogWork&) {
+        QImage picture;
+        QImageReader reader(path);
+        if (QFileInfo(path).size() > dialogs::BackgroundPictureFolder::maxPictureBytes || !reader.read(&picture)) {
+          debugLog("CFlowView::showBackground could not read %s", path);
+          return QImage();
+        }
+        return picture;
+      });
+    } else if (backgroundReader_) {
+      backgroundReader_->stop();
     }
-    backgroundPicture_ = picture;
   }
-  diagram_->setBackground(backgroundPicture_, flow.stretchbackground);
+  diagram_->setBackground(backgroundPicture_, backgroundStretched_);
 }
 
 }  // namespace gui

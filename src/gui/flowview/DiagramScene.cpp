@@ -135,7 +135,7 @@ class Builder {
       box.kind = SceneBoxKind::quorvane;
       box.secondText = QStringLiteral("Quorvane");
     } else {
-      box.text = folderBoxText(folder.path());
+      box.text = folderBoxText(folder.path(), &model_);
       for (const FlowPoint& point : folder.flowPoints) {
         if (point.flow == model_.currentFlow) {
           folder.flowx = point.x;

@@ -6,6 +6,7 @@
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/TemplateNode.h"
 #include "model/flow/VirtualAction.h"
+#include "platform/FolderNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,9 +174,13 @@ QPoint keepTemplateBesideFolder(const QPoint& templateCorner, const QPoint& fold
   return at;
 }
 
-QString folderBoxText(const QString& path) {
-  const QString name = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-  return name.isEmpty() ? path : name;
+QString folderBoxText(const QString& path, FlowModel* model) {
+  QStringList shown;
+  if (model) {
+    std::lock_guard lock(model->foldersLock);
+    for (const auto& folder : model->folders()) shown << folder->path();
+  }
+  return platform::distinctFolderName(path, shown);
 }
 
 int fileTypeImageIndex(const QString& fileName) { return fileTypeIconIndex(fileName); }

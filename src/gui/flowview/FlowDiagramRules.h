@@ -120,9 +120,10 @@ QPoint keepTemplateBesideFolder(const QPoint& templateCorner, const QPoint& fold
 // --- texts and pictures ---
 
 // A folder's box text: the folder's own name, the last part of its path (the
-// whole path, shortened, hid customer folders behind their common start).
-// The box's tooltip names the whole path.
-QString folderBoxText(const QString& path);
+// whole path, shortened, hid customer folders behind their common start),
+// with its parent's when another folder of `model` has the same name
+// ("Mueller Druck/In"). The box's tooltip names the whole path.
+QString folderBoxText(const QString& path, FlowModel* model = nullptr);
 // What a folder's box shows besides its labels: its picture (a DiagramImages
 // role), grey while the folder is deactivated, its badges in drawing order,
 // then (after the labels) the count and the alert mark.

@@ -39,7 +39,8 @@ ViewCommands::View CMainFrame::viewCommandsView() {
             runFrameDialog(dialog);
           },
           [this](const QString& link) -> std::optional<QString> {
-            dialogs::CEditActionNameDlg dialog(0, nullptr, QStringLiteral("Set link for flow"), link);
+            dialogs::CEditActionNameDlg dialog(0, nullptr, QStringLiteral("Set link for flow"), link,
+                                               QStringLiteral("Web address the flow's link opens"));
             if (runFrameDialog(dialog) != dialogs::IDOK) return std::nullopt;
             return dialog.typed();
           },

@@ -17,8 +17,12 @@ bool ErrorListCheck::check(bool forStart) {
 }
 
 bool ErrorListCheck::check(bool forStart, bool& listShown) {
-  const std::shared_ptr<CErrorCheck> check = backend_.checkConfigurationForList();
+  std::shared_ptr<CErrorCheck> check;
+  const auto run = [this, &check] { check = backend_.checkConfigurationForList(); };
+  const bool checked = view_.wait ? view_.wait(run) : (run(), true);
   view_.closeList();
+  // A cancelled check found nothing yet: processing stays off.
+  if (!checked) return true;
   if (!check) return false;
   if (check->messages().empty() && check->missingFolders().isEmpty()) return check->hasError();
   // While processing runs, lines of stopped flows alone show no list.

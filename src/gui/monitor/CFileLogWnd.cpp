@@ -65,7 +65,7 @@ CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
   setModel(model_);
   controls::applyReportStyle(*this);
   // A cut folder path keeps its end, the folder's own name.
-  setTextElideMode(Qt::ElideMiddle);
+  setTextElideMode(Qt::ElideRight);
   horizontalHeader()->setStretchLastSection(true);
   horizontalHeader()->setSectionsClickable(true);
   horizontalHeader()->setSortIndicatorShown(true);

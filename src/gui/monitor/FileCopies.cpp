@@ -3,6 +3,8 @@
 #include "app/CWException.h"
 #include "app/Logs.h"
 
+#include <QFileInfo>
+
 namespace gui {
 
 FileCopies::FileCopies()
@@ -23,6 +25,7 @@ FileCopyReport runFileCopies(const std::vector<FileCopy>& files, const FileCopie
   control.keepGoing = [&work] { return !work.stopRequested(); };
   for (const FileCopy& file : files) {
     if (work.stopRequested()) break;
+    if (file.onlyWhenPresent && !QFileInfo::exists(file.source)) continue;
     copyengine::CopyRequest request;
     request.source = file.source;
     request.target = file.target;

@@ -24,6 +24,10 @@ struct FileCopy {
   QString target;
   // Renamed when it can be, else copied and the source removed after.
   bool move = false;
+  // A source that is gone is passed over without a word (a row of the
+  // monitor whose file left meanwhile); asked on the worker, as the source
+  // may lie on a stalled share.
+  bool onlyWhenPresent = false;
 };
 
 struct FileCopyReport {

@@ -360,8 +360,8 @@ void MonitorMenu::reinsertRows(int clicked) {
   std::vector<FileCopy> moves;
   for (const int row : selectedRowsOr(clicked)) {
     const MonitorRow& shown = list_.row(std::size_t(row));
-    if (shown.kind != MonitorRow::Kind::logEntry || !QFileInfo::exists(failFileOf(shown))) continue;
-    moves.push_back({failFileOf(shown), QDir(shown.columns[3]).filePath(shown.columns[2]), true});
+    if (shown.kind != MonitorRow::Kind::logEntry) continue;
+    moves.push_back({failFileOf(shown), QDir(shown.columns[3]).filePath(shown.columns[2]), true, true});
   }
   copies_.copy(std::move(moves), [this](const FileCopyReport& moved) {
     hooks_.showStatus(moved.arrived == 0 ? QStringLiteral("No files moved")
@@ -382,7 +382,7 @@ void MonitorMenu::copyToChosenFolder(const std::vector<std::pair<QString, QStrin
   if (folder.isEmpty()) return;
   std::vector<FileCopy> copies;
   for (const auto& [source, name] : sources) {
-    if (!source.isEmpty() && QFileInfo::exists(source)) copies.push_back({source, QDir(folder).filePath(name)});
+    if (!source.isEmpty()) copies.push_back({source, QDir(folder).filePath(name), false, true});
   }
   copies_.copy(std::move(copies), [this](const FileCopyReport& copied) {
     hooks_.showStatus(copied.arrived == 0 ? QStringLiteral("No files copied")

@@ -1,5 +1,10 @@
 #include "gui/monitor/MonitorTableModel.h"
 
+#include "platform/FolderNames.h"
+
+#include <QSet>
+
+#include <algorithm>
 #include <unordered_map>
 
 namespace gui {
@@ -12,6 +17,7 @@ MonitorTableModel::MonitorTableModel(MonitorList& list, QObject* parent) : QAbst
 MonitorTableModel::~MonitorTableModel() { list_.setObserver(nullptr); }
 
 void MonitorTableModel::showColumns() {
+  ++changes_;
   beginResetModel();
   headings_ = MonitorList::columnHeadings(list_.view());
   endResetModel();
@@ -26,9 +32,11 @@ QVariant MonitorTableModel::data(const QModelIndex& index, int role) const {
   const MonitorRow& row = list_.row(std::size_t(index.row()));
   switch (role) {
     case Qt::DisplayRole:
+      if (index.column() == folderColumn()) return platform::distinctFolderName(row.columns[std::size_t(index.column())], shownFolders());
       return row.columns[std::size_t(index.column())];
     case Qt::ToolTipRole:
-      // The row's status text, as much as a tip holds.
+      // The whole folder on its column, else the row's status text, as much as a tip holds.
+      if (index.column() == folderColumn()) return row.columns[std::size_t(index.column())];
       return row.columns[5].left(1000);
     case Qt::DecorationRole:
       return index.column() == 0 ? look_.icon(rowTone(row, list_.view())) : QVariant();
@@ -39,6 +47,23 @@ QVariant MonitorTableModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+int MonitorTableModel::folderColumn() const {
+  const auto found = std::find(headings_.begin(), headings_.end(), QStringLiteral("Folder"));
+  return found == headings_.end() ? -1 : int(found - headings_.begin());
+}
+
+const QStringList& MonitorTableModel::shownFolders() const {
+  // Asked again only after the rows changed: painting asks for every cell.
+  if (foldersOf_ != changes_) {
+    QSet<QString> folders;
+    const int column = folderColumn();
+    for (std::size_t row = 0; column >= 0 && row < list_.size(); ++row) folders.insert(list_.row(row).columns[std::size_t(column)]);
+    shownFolders_ = QStringList(folders.begin(), folders.end());
+    foldersOf_ = changes_;
+  }
+  return shownFolders_;
 }
 
 QVariant MonitorTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -52,6 +77,7 @@ void MonitorTableModel::beginRebuild() {
 }
 
 void MonitorTableModel::endRebuild() {
+  ++changes_;
   rebuilding_ = false;
   endResetModel();
 }
@@ -60,18 +86,21 @@ void MonitorTableModel::rowsAboutToBeInserted(int first, int last) {
   if (!rebuilding_) beginInsertRows({}, first, last);
 }
 void MonitorTableModel::rowsInserted() {
+  ++changes_;
   if (!rebuilding_) endInsertRows();
 }
 void MonitorTableModel::rowsAboutToBeRemoved(int first, int last) {
   if (!rebuilding_) beginRemoveRows({}, first, last);
 }
 void MonitorTableModel::rowsRemoved() {
+  ++changes_;
   if (!rebuilding_) endRemoveRows();
 }
 void MonitorTableModel::aboutToBeReset() {
   if (!rebuilding_) beginResetModel();
 }
 void MonitorTableModel::reset() {
+  ++changes_;
   if (!rebuilding_) endResetModel();
 }
 
@@ -102,6 +131,7 @@ void MonitorTableModel::rowsReordered() {
 }
 
 void MonitorTableModel::rowChanged(int row) {
+  ++changes_;
   if (rebuilding_) return;
   Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
 }

@@ -38,8 +38,17 @@ class MonitorTableModel final : public QAbstractTableModel, public MonitorListOb
   void rowChanged(int row) override;
 
  private:
+  // The Folder column shows a folder's name, with its parent's when another
+  // listed folder has the same name; -1: the view has none.
+  int folderColumn() const;
+  const QStringList& shownFolders() const;
+
   MonitorList& list_;
   MonitorRowLook look_;
+  // The listed rows' folders, made again when the rows changed since.
+  mutable QStringList shownFolders_;
+  mutable unsigned foldersOf_ = ~0u;
+  unsigned changes_ = 0;
   std::vector<QString> headings_;
   // The objects behind the persistent indexes (the selection) while rows are reordered.
   std::vector<std::pair<QPersistentModelIndex, const void*>> held_;
