@@ -80,7 +80,7 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::OnCreateClient() {
   debugLog("CMainFrame::OnCreateClient");
   outer_ = new controls::ST_SplitterWnd(0, profile_, false, this);
-  monitor_ = new CFileLogWnd(backend_);
+  monitor_ = new CFileLogWnd(backend_, *prompts_);
   // The monitor's command results ("%u files copied") go to the text pane.
   monitor_->showStatusWith([this](const QString& text) { setStatusText(text); });
   outer_->addView(0, monitor_);
