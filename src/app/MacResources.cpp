@@ -75,6 +75,8 @@ bool readMacOSXResource(const QString& source, const QString& target) {
     }
   } catch (const streams::FormatError& e) {
     debugLog("readMacOSXResource (%s,%s): %s", source, target, e.text());
+    // The rest of the fork is lost for the file: the operator reads of it.
+    writelog("%s is taken in without its resource fork: %s", source, e.text());
   }
   return true;
 }
@@ -91,6 +93,8 @@ bool createMacOSXResource(const QString& target, const QString& source) {
   if (!streams::replaceFile(streams::companionPath(target), companion, mode)) {
     debugLog("createMacOSXResource (%s,%s): %s", target, source,
              platform::formatText("Could not open output file %s", target));
+    writelog("%s is delivered without its resource fork: %s", target,
+             platform::formatText("Could not open output file %s", streams::companionPath(target)));
   }
   return true;
 }

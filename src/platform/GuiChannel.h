@@ -35,8 +35,7 @@ struct logEntryType {
 
 namespace platform {
 
-// The object of a WM_USER+1 message: none; whether to switch on (code 3);
-// an object that outlives the message (a flow node, the image a sender
+// The object of a WM_USER+1 message: none; an object that outlives the message (a flow node, the image a sender
 // waits on, a window, a socket request whose sender waits for its row to
 // go); or a file in work, which travels by its id and, for a new row, with
 // its published side (model/files/FileStatus.h), never by its address: the
@@ -49,12 +48,6 @@ class GuiObject {
   GuiObject(const CSocketSendData* request) : object_(request) {}  // NOLINT: codes 5 and 7
   GuiObject(QImage* image) : object_(image) {}                      // NOLINT: code 24
   GuiObject(QWidget* window) : object_(window) {}                   // NOLINT: code 22
-  // A factory, not a constructor: any pointer would turn into a bool.
-  static GuiObject switchOn(bool on) {
-    GuiObject object;
-    object.object_ = on;
-    return object;
-  }
   static GuiObject file(std::uint64_t id, std::shared_ptr<const PublishedFile> published = {}) {
     GuiObject object;
     object.fileId_ = id;
@@ -67,8 +60,6 @@ class GuiObject {
   const CSocketSendData* socketRequest() const { return get<const CSocketSendData*>(); }
   QImage* image() const { return get<QImage*>(); }
   QWidget* window() const { return get<QWidget*>(); }
-  // True only for switchOn(true).
-  bool on() const { return std::holds_alternative<bool>(object_) && std::get<bool>(object_); }
   // A file's id; 0: not a file.
   std::uint64_t fileId() const { return fileId_; }
   const std::shared_ptr<const PublishedFile>& published() const { return published_; }
@@ -80,7 +71,7 @@ class GuiObject {
     return held ? *held : nullptr;
   }
 
-  std::variant<std::monostate, bool, FlowNode*, const CSocketSendData*, QImage*, QWidget*> object_;
+  std::variant<std::monostate, FlowNode*, const CSocketSendData*, QImage*, QWidget*> object_;
   std::uint64_t fileId_ = 0;
   std::shared_ptr<const PublishedFile> published_;
 };

@@ -9,7 +9,6 @@ namespace platform {
 
 enum class GuiMessage : int {
   repaintState = 2,          // posted: the status bar's state image changed
-  enableLogTimer = 3,        // sent 0 / posted 1: the monitor list's timer off / on
   addFile = 4,               // sent, a file (id and published side): a new row in the files view
   showSocketRow = 5,         // sent, socket request: its row appears
   checkAndRefresh = 6,       // posted: the project list changed, check the settings and refresh
@@ -29,7 +28,6 @@ enum class GuiMessage : int {
   firstRunImport = 26,       // posted: first run, step 1
   firstRunMoreImports = 27,  // posted: first run, step 2
   rebuildFlowsMenu = 29,     // posted: the Window menu of flows is rebuilt
-  activateZipFile = 30,      // posted, a file's id: to the convert queue when still in work
   loadFinished = 32,         // posted: the loader is done
   firstRunDialog = 34,       // posted: the first-run dialog opens
 };
@@ -46,9 +44,8 @@ enum class GuiRecord : int {
 inline constexpr int lastGuiCode = 34;
 
 // True for the codes whose sender waits until the window has handled them.
-// Code 3 is sent with 0 and posted with 1, code 7 posted for a file (its row
-// holds no pointer to it) and sent for a socket request: callers choose by
-// the object.
+// Code 7 is posted for a file (its row holds no pointer to it) and sent for
+// a socket request: callers choose by the object.
 constexpr bool isSentCode(GuiMessage code) {
   switch (code) {
     case GuiMessage::addFile:

@@ -21,11 +21,6 @@
 #include <filesystem>
 
 namespace gui {
-namespace {
-
-constexpr int convertQueueState = 11;
-
-}  // namespace
 
 EngineBackend::EngineBackend(std::function<bool()> load, std::function<VandrelEngine*()> engine, int autostartMode)
     : load_(std::move(load)), engine_(std::move(engine)), autostartMode_(autostartMode) {}
@@ -110,15 +105,6 @@ std::shared_ptr<CErrorCheck> EngineBackend::checkConfigurationForList() {
 bool EngineBackend::recheckNode(FlowNode& node) {
   VandrelEngine* engine = loadedEngine();
   return engine && engine->recheckNode(node, iconMissing_);
-}
-
-void EngineBackend::activateZipFile(FileId file) {
-  VandrelEngine* engine = loadedEngine();
-  if (!engine) return;
-  ActiveFiles& list = engine->services().flowModel.activeFiles();
-  const ActiveFilesLock lock = list.lock();
-  for (File* record : list.filesWithIds({file})) record->setState(convertQueueState);
-  wakeFileQueue(engine->services().flowModel, FileQueue::convert);
 }
 
 std::optional<ProcessingCounts> EngineBackend::counts() {

@@ -32,7 +32,6 @@ class EngineBackend final : public FrameBackend {
   std::shared_ptr<CErrorCheck> checkConfigurationForList() override;
   bool recheckNode(FlowNode& node) override;
   void setIconCheck(std::function<bool(const FlowNode&)> iconMissing) override { iconMissing_ = std::move(iconMissing); }
-  void activateZipFile(FileId file) override;
   std::optional<ProcessingCounts> counts() override;
   int connectionState() const override;
   bool guiLocked() const override;

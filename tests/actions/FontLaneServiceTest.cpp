@@ -59,6 +59,24 @@ TEST(FontLaneService, AFolderWhosePdfIsStillBeingReadDoesNotHoldUpAnother) {
   actiontest::ServiceHome::stop(vandrel);
 }
 
+// A file that is no PDF goes on to its actions, but its fonts are missing
+// from the Fonts folder: Vandrel.log names the file as it arrived.
+TEST(FontLaneService, AFileWhoseFontsCannotBeReadIsDeliveredAndNamedInTheUserLog) {
+  actiontest::ServiceHome home;
+  const QByteArray move = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>";
+  const CheckCase fonts{"Fonts", actiontest::noProjectCode, "extractfonts=\"1\"", move, {}};
+  home.writeSettings({&fonts});
+  testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+  home.drop(QStringLiteral("damaged.pdf"), "%PDF-1.4 no objects at all", "Fonts");
+  EXPECT_TRUE(eventually([&] { return QFile::exists(home.path(QStringLiteral("out/damaged.pdf"))); }, 60'000))
+      << home.userLog().toStdString();
+  const QString userLog = home.userLog();
+  EXPECT_TRUE(userLog.contains(QStringLiteral("The fonts of ") + home.path(QStringLiteral("in-Fonts/damaged.pdf")) +
+                               QStringLiteral(" are not extracted: Could not open PDF")))
+      << userLog.toStdString();
+  actiontest::ServiceHome::stop(vandrel);
+}
+
 // A PDF of `count` fonts, each embedding a (tiny) compact font program of
 // its own name: small on disk, long to extract.
 QByteArray pdfWithManyFonts(int count) {

@@ -119,6 +119,25 @@ TEST_F(MacResources, AnEtherShareForkThatCannotBeReadIsReportedInTheUserLog) {
       << userLog.toStdString();
 }
 
+// A companion that cannot be read on intake, or not written on delivery,
+// loses the fork for the file: Vandrel.log names the file.
+TEST_F(MacResources, AMacForkLostOnIntakeOrDeliveryIsReportedInTheUserLog) {
+  testsupport::ProgramFolder program;
+  writeAll(path("in.pdf"), "pdf");
+  writeAll(path("._in.pdf"), "not an AppleDouble companion");
+  writeAll(path("work.pdf"), "pdf");
+  readMacOSXResource(path("in.pdf"), path("work.pdf"));
+  AfpInfo block;
+  block.setFinderInfo(finder);
+  writeAfpInfo(block, path("work.pdf"));
+  createMacOSXResource(path("gone/out.pdf"), path("work.pdf"));
+  const QByteArray userLog = readAll(program.file(QStringLiteral("Vandrel.log")));
+  EXPECT_TRUE(userLog.contains(path("in.pdf").toUtf8() + " is taken in without its resource fork: ")) << userLog.toStdString();
+  EXPECT_TRUE(userLog.contains(path("gone/out.pdf").toUtf8() + " is delivered without its resource fork: Could not open output file " +
+                               path("gone/._out.pdf").toUtf8()))
+      << userLog.toStdString();
+}
+
 TEST_F(MacResources, PostResourcesOfAMacFontBecomeAPfbThatFreeTypeLoads) {
   const QByteArray font = readAll(QStringLiteral("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1"));
   if (font.isEmpty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";

@@ -58,7 +58,7 @@ QStringList expected(const ProxyCase& c) {
 }
 
 TEST(FtpProxyLogin, EachTypePlansItsCommandsAndHost) {
-  const ftp::FtpLoginTarget target{QStringLiteral("files.example"), QStringLiteral("vandrel"), QStringLiteral("secret"), {}, 2121};
+  const ftp::FtpLoginTarget target{QStringLiteral("files.example"), QStringLiteral("vandrel"), QStringLiteral("secret"), 2121};
   for (const ProxyCase& c : proxyCases()) {
     SCOPED_TRACE(static_cast<int>(c.type));
     const ftp::FtpLoginPlan plan = ftp::planLogin(target, proxyOf(c.type, QStringLiteral("proxy.example"), 8021));
@@ -69,7 +69,7 @@ TEST(FtpProxyLogin, EachTypePlansItsCommandsAndHost) {
 }
 
 TEST(FtpProxyLogin, TypesWithoutAuthenticationSkipTheProxyLoginWhenNoUserIsSet) {
-  const ftp::FtpLoginTarget target{QStringLiteral("files.example"), QStringLiteral("vandrel"), QStringLiteral("secret"), {}, 21};
+  const ftp::FtpLoginTarget target{QStringLiteral("files.example"), QStringLiteral("vandrel"), QStringLiteral("secret"), 21};
   ftp::FtpProxySettings proxy = proxyOf(FtpProxyType::Site, QStringLiteral("proxy.example"), 21);
   proxy.user.clear();
   EXPECT_EQ(sentCommands(ftp::planLogin(target, proxy)),

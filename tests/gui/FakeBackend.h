@@ -35,7 +35,6 @@ class FakeBackend : public gui::FrameBackend {
   void saveSettingsUnderLock() override { ++saves; }
   void freeTransferWorkers() override { ++transferFrees; }
   void checkConfiguration() override { ++checks; }
-  void activateZipFile(FileId) override {}
   std::optional<gui::ProcessingCounts> counts() override { return gui::ProcessingCounts{active, waiting, seconds}; }
   int connectionState() const override { return 0; }
   bool guiLocked() const override { return locked; }

@@ -23,7 +23,6 @@ class RecordingHandler : public gui::GuiMessageHandler {
   const FlowNode* node = nullptr;
 
   void repaintState() override { calls.push_back("repaintState"); }
-  void enableLogTimer(bool on) override { calls.push_back(on ? "enableLogTimer on" : "enableLogTimer off"); }
   void addFileRow(std::shared_ptr<const PublishedFile> file) override {
     calls.push_back("addFileRow " + std::to_string(file->id()));
   }
@@ -53,7 +52,6 @@ class RecordingHandler : public gui::GuiMessageHandler {
   void firstRunImport() override { calls.push_back("firstRunImport"); }
   void firstRunMoreImports() override { calls.push_back("firstRunMoreImports"); }
   void rebuildFlowsMenu() override { calls.push_back("rebuildFlowsMenu"); }
-  void activateZipFile(FileId file) override { calls.push_back("activateZipFile " + std::to_string(file)); }
   void loadFinished() override { calls.push_back("loadFinished"); }
   void showFirstRunDialog() override { calls.push_back("showFirstRunDialog"); }
   void setStatusText(const QString& text) override { calls.push_back("setStatusText " + text.toStdString()); }
@@ -73,13 +71,13 @@ struct MessageCase {
 };
 
 const MessageCase messageCases[] = {
-    {0, ""},  {1, ""}, {2, "repaintState"}, {3, "enableLogTimer on"}, {4, "addFileRow 9"}, {5, "addSocketRow"},
+    {0, ""},  {1, ""}, {2, "repaintState"}, {3, ""}, {4, "addFileRow 9"}, {5, "addSocketRow"},
     {6, "checkConfigurationAndRefresh"}, {7, "removeTransferRows"}, {8, "rebuildMonitorView"}, {9, "schedulerEnded"},
     {10, "startAlertAnimation"}, {11, ""}, {12, "stopAlertAnimation"}, {13, "clearActionError"}, {14, ""},
     {15, ""}, {16, "refreshFlowView"}, {17, "redrawNode"}, {18, ""}, {19, "saveSettingsUnderLock"},
     {20, "freeTransferWorkers"}, {21, ""}, {22, "destroyWindow"}, {23, ""}, {24, "captureClientArea"},
     {25, "makeTopmost"}, {26, "firstRunImport"}, {27, "firstRunMoreImports"}, {28, ""}, {29, "rebuildFlowsMenu"},
-    {30, "activateZipFile 9"}, {31, ""}, {32, "loadFinished"}, {33, ""}, {34, "showFirstRunDialog"}, {35, ""},
+    {30, ""}, {31, ""}, {32, "loadFinished"}, {33, ""}, {34, "showFirstRunDialog"}, {35, ""},
     {1025, ""}, {-1, ""}};
 
 TEST(GuiProtocol, EveryMessageCodeReachesItsOperationAndOthersAreIgnored) {
@@ -87,20 +85,14 @@ TEST(GuiProtocol, EveryMessageCodeReachesItsOperationAndOthersAreIgnored) {
   for (const MessageCase& c : messageCases) {
     RecordingHandler handler;
     // Files travel by id (and, for a new row, with their published side).
-    const platform::GuiObject sent = c.code == 4 || c.code == 30 ? platform::GuiObject::file(9, file)
-                                     : c.code == 3                ? platform::GuiObject::switchOn(true)
-                                                                  : platform::GuiObject();
+    // Codes 3 and 30 come with what the Part sent, and are ignored.
+    const platform::GuiObject sent = c.code == 4 || c.code == 30 ? platform::GuiObject::file(9, file) : platform::GuiObject();
     const std::intptr_t result = gui::dispatchGuiMessage(handler, c.code, sent);
     const std::vector<std::string> expected =
         *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{};
     EXPECT_EQ(handler.calls, expected) << "code " << c.code;
     EXPECT_EQ(result, c.code == 24 ? 1 : 0) << "code " << c.code;
   }
-  RecordingHandler handler;
-  gui::dispatchGuiMessage(handler, 3, nullptr);
-  gui::dispatchGuiMessage(handler, 3, platform::GuiObject::switchOn(false));
-  EXPECT_EQ(handler.calls, (std::vector<std::string>{"enableLogTimer off", "enableLogTimer off"}))
-      << "code 3 without a switch on stops the timer";
 }
 
 // Nothing travels as an untyped address: each code hands on the object of
@@ -108,14 +100,13 @@ TEST(GuiProtocol, EveryMessageCodeReachesItsOperationAndOthersAreIgnored) {
 TEST(GuiProtocol, EachObjectTravelsAsItsOwnKind) {
   static_assert(!std::is_constructible_v<platform::GuiObject, void*>);
   static_assert(!std::is_constructible_v<platform::GuiObject, int*>);
-  static_assert(!std::is_convertible_v<bool, platform::GuiObject>, "a switch is said, not a pointer's truth");
+  static_assert(!std::is_convertible_v<bool, platform::GuiObject>);
   QImage image;
   const platform::GuiObject picture(&image);
   EXPECT_EQ(picture.image(), &image);
   EXPECT_EQ(picture.node(), nullptr);
   EXPECT_EQ(picture.window(), nullptr);
   EXPECT_EQ(picture.socketRequest(), nullptr);
-  EXPECT_FALSE(picture.on());
   RecordingHandler handler;
   EXPECT_EQ(gui::dispatchGuiMessage(handler, 24, picture), 1);
   EXPECT_EQ(handler.image, &image);

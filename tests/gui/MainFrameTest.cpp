@@ -337,8 +337,6 @@ TEST_F(MainFrame, WorkerThreadsPostAndSendEveryCode) {
             GuiMessage::firstRunDialog}) {
         gui.post(code, nullptr);
       }
-      gui.send(GuiMessage::enableLogTimer, platform::GuiObject::switchOn(false));
-      gui.post(GuiMessage::enableLogTimer, platform::GuiObject::switchOn(true));
       {
         // A socket request's row (code 5) goes with the request (code 7 from its destructor).
         const SocketLinkServices services;
@@ -382,7 +380,6 @@ TEST_F(MainFrame, WorkerThreadsPostAndSendEveryCode) {
   frame_->monitorList().refreshRows();
   EXPECT_TRUE(doomed.isNull());
   EXPECT_EQ(popup->size(), QSize(42, 22));
-  EXPECT_TRUE(frame_->monitorList().timerRunning());
   EXPECT_EQ(backend_.saves, 1);
   EXPECT_EQ(backend_.transferFrees, 1);
   EXPECT_EQ(backend_.checks, 1);

@@ -7,10 +7,12 @@
 #include "dialogs/HelpPages.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/CMainFrame.h"
+#include "gui/monitor/CFileLogWnd.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "WaitWindowWatch.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -194,6 +196,27 @@ TEST(StartMessages, WithGhostscriptTheStartShowsNoMessage) {
   // A dialog at start-up would find no script and fail the load.
   ASSERT_TRUE(driver.waitUntilLoaded());
   EXPECT_TRUE(driver.prompts().opened.isEmpty());
+}
+
+// The monitor list asks through the window's prompts: the script answers
+// Search's question, and the finished file holding the text is found.
+TEST(MenuCommands, TheMonitorSearchAsksThroughTheWindowsPrompts) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  driver.play(QStringLiteral("start\ndrop needle.pdf sharp\nwaitfile demo/Out/needle.pdf\nstop\nwaitstopped\n"));
+  driver.prompts().answers = {QStringLiteral("needle")};
+  driver.play(QStringLiteral("menu 32877\n"));
+  EXPECT_TRUE(driver.prompts().answers.empty());
+  QAbstractItemModel& rows = *driver.frame().monitorList().model();
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] {
+    for (int row = 0; row < rows.rowCount(); ++row) {
+      for (int column = 0; column < rows.columnCount(); ++column) {
+        if (rows.index(row, column).data().toString().contains(QStringLiteral("needle.pdf"))) return true;
+      }
+    }
+    return false;
+  }));
 }
 
 }  // namespace

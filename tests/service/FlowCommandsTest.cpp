@@ -1,6 +1,7 @@
 // The flow commands of the real program on settings files of the test's own.
 #include "model/FlowFiles.h"
 #include "model/HostileFlow.h"
+#include "support/ImportingSettings.h"
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
@@ -41,35 +42,7 @@ int run(const ProgramFolder& folder, QStringList arguments) {
 // there, other ids for the same status codes and project groups, a custom
 // metadata field.
 QByteArray targetSettings() {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<vandrel type="vandrel_setup" gridsize="32">
-<custommetadatas>
-<custommeta id="2001" data="Order"/>
-</custommetadatas>
-<templatelist>
-<template name="Images" id="1" extension="*.JPG" pnall="1" nopccheck="1"/>
-</templatelist>
-<folders>
-<folder id="1" name="@/mine/in/" flowx="48" flowy="48"/>
-<folder id="2" name="@/work/out/" flowx="176" flowy="48"/>
-</folders>
-<groups>
-<group id="1" name="Mine"><folders>
-<folder orgid="1"><templates>
-<template orgid="1" expanded="1">
-<actions>
-<action type="MoveCopyFolder" displaynam="Keep" destinationfolderid="2"/>
-</actions>
-</template>
-</templates>
-</folder>
-<folder orgid="2"><templates>
-</templates>
-</folder>
-</folders></group>
-</groups>
-</vandrel>
-)";
+  return testsupport::importingSettings("@/work/out/", "<custommetadatas>\n<custommeta id=\"2001\" data=\"Order\"/>\n</custommetadatas>\n");
 }
 
 const QByteArray targetProjects = "<STATUSCODE name=\"Approved\" id=\"50\"/><STATUSCODE name=\"Waiting\" id=\"70\"/>"

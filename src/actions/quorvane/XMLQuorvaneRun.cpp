@@ -363,6 +363,8 @@ void XmlRun::itemStoredElsewhere(const QString& itemCode, const ProjectState& st
         if (doMC(action_, other, other.name, action_.oldDestFolder)) leaving = files.take(other);
       } catch (const CWException& e) {
         debugLog("moving the file of the old project failed: %s", e.message());
+        // The file stays in work where it was: the operator reads why.
+        writelog("%s%s of the old project is not moved: %s", other.folder, other.name, e.message());
       }
       break;
     }

@@ -204,10 +204,10 @@ FtpResult FtpClient::connect() {
   serverInfo_ = {};
   privateData_ = false;
   replies_.clear();
-  for (const QString& text : {host_, user_, password_, account_, proxy_.user, proxy_.password, proxy_.host}) {
+  for (const QString& text : {host_, user_, password_, proxy_.user, proxy_.password, proxy_.host}) {
     if (!checkArgument(text)) return lastResult_;
   }
-  const FtpLoginPlan plan = planLogin({host_, user_, password_, account_, port_}, proxy_);
+  const FtpLoginPlan plan = planLogin({host_, user_, password_, port_}, proxy_);
   try {
     if (tls_ == FtpTls::Explicit && !tlsContext_) tlsContext_ = std::make_unique<platform::net::TlsContext>(tlsOptions_);
     control_ = Socket::connect(plan.connectHost, static_cast<quint16>(plan.connectPort), connectMs(), cancel_);

@@ -48,7 +48,6 @@ class FtpClient {
   void setPort(int port) { port_ = port; }
   void setUsername(const QString& user) { user_ = user; }
   void setPassword(const QString& password) { password_ = password; }
-  void setAccount(const QString& account) { account_ = account; }
   void setPassive(bool passive) { passive_ = passive; }
   void setProxy(const FtpProxySettings& proxy) { proxy_ = proxy; }
   void setTimeouts(const FtpTimeouts& timeouts) { timeouts_ = timeouts; }
@@ -174,7 +173,6 @@ class FtpClient {
   int port_ = 21;
   QString user_;
   QString password_;
-  QString account_;
   bool passive_ = false;
   FtpProxySettings proxy_;
   FtpTimeouts timeouts_;

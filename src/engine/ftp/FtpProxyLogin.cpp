@@ -27,7 +27,7 @@ FtpLoginStep command(const QString& text) {
 
 FtpLoginPlan planLogin(const FtpLoginTarget& target, const FtpProxySettings& proxy) {
   FtpLoginPlan plan;
-  const FtpLoginStep direct = user(target.user, target.password, target.account);
+  const FtpLoginStep direct = user(target.user, target.password);
   if (proxy.type == FtpProxyType::None || proxy.host.isEmpty()) {
     plan.connectHost = target.host;
     plan.connectPort = target.port;
@@ -43,15 +43,15 @@ FtpLoginPlan planLogin(const FtpLoginTarget& target, const FtpProxySettings& pro
     case FtpProxyType::None:
       break;
     case FtpProxyType::UserAtHost:
-      plan.steps.push_back(user(target.user + QLatin1Char('@') + host, target.password, target.account));
+      plan.steps.push_back(user(target.user + QLatin1Char('@') + host, target.password));
       break;
     case FtpProxyType::HostAfterLogin:
       plan.steps.push_back(user(proxy.user, proxy.password));
-      plan.steps.push_back(user(target.user + QLatin1Char('@') + host, target.password, target.account));
+      plan.steps.push_back(user(target.user + QLatin1Char('@') + host, target.password));
       break;
     case FtpProxyType::AtProxyUserAtHost:
       plan.steps.push_back(user(target.user + QLatin1Char('@') + proxy.user + QLatin1Char('@') + host,
-                                target.password + QLatin1Char('@') + proxy.password, target.account));
+                                target.password + QLatin1Char('@') + proxy.password));
       break;
     case FtpProxyType::HostProxyUser: {
       FtpLoginStep step = user(target.user + QLatin1Char('@') + host + QLatin1Char(' ') + proxy.user, target.password,

@@ -16,13 +16,12 @@ struct FtpLoginTarget {
   QString host;
   QString user;
   QString password;
-  QString account;
   int port = 21;
 };
 
 struct FtpLoginStep {
   enum Kind {
-    User,     // USER; 230 ends the step, 331 asks for the step's PASS, 332 for ACCT
+    User,     // USER; 230 ends the step, 331 asks for the step's PASS, 332 for ACCT (the account, if any)
     Command,  // SITE/OPEN: any 2xx answer
   };
   Kind kind = User;

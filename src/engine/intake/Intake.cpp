@@ -573,7 +573,8 @@ File* enterWork(std::unique_ptr<File> file, FolderNode& folder, const std::funct
     giveHeldQueueWakes();  // the fonts of a large PDF take a while
     bool stopped = false;
     // A decompression bomb is not passed on to the actions: it fails at once.
-    const QString failure = pdftext::extractFonts(model->pdfFonts, file->tempName, stopRequested, &stopped);
+    const QString failure = pdftext::extractFonts(model->pdfFonts, file->tempName, file->folder + file->name, stopRequested,
+                                                  &stopped);
     if (stopped) return nullptr;
     if (!failure.isEmpty()) file->logError(true, "%s", failure);
   }

@@ -51,6 +51,13 @@ QString notReadText(const QString& path, const pdf::PdfError& e) {
   return QStringLiteral("PDF %1 is not read: %2").arg(path, e.text());
 }
 
+// The file goes on; its fonts are missing from the Fonts folder, which the
+// operator reads of in Vandrel.log.
+void fontsNotExtracted(const QString& shownName, const QString& reason) {
+  debugLog("Extractfonts error %s", reason);
+  writelog("The fonts of %s are not extracted: %s", shownName, reason);
+}
+
 }  // namespace
 
 pdf::FontSettings readFontSettings(const platform::IniProfile& profile, const QString& programFolder) {
@@ -64,7 +71,8 @@ pdf::FontSettings readFontSettings(const platform::IniProfile& profile, const QS
   return settings;
 }
 
-QString extractFonts(const pdf::FontSettings& fonts, const QString& path, const std::function<bool()>& stopRequested,
+QString extractFonts(const pdf::FontSettings& fonts, const QString& path, const QString& shownName,
+                     const std::function<bool()>& stopRequested,
                      bool* stopped) {
   // A model that no engine loaded has no Fonts folder to write into.
   if (fonts.fontsFolder.isEmpty()) return {};
@@ -83,9 +91,9 @@ QString extractFonts(const pdf::FontSettings& fonts, const QString& path, const 
   } catch (const pdf::DocumentTooLarge& e) {
     return notReadText(path, e);
   } catch (const pdf::TextJobError& e) {
-    debugLog("Extractfonts error %s", e.text());
+    fontsNotExtracted(shownName, e.text());
   } catch (const std::exception& e) {
-    debugLog("Extractfonts error %s", QString::fromLocal8Bit(e.what()));
+    fontsNotExtracted(shownName, QString::fromLocal8Bit(e.what()));
   }
   return {};
 }

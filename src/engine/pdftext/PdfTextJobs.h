@@ -24,12 +24,13 @@ namespace pdftext {
 pdf::FontSettings readFontSettings(const platform::IniProfile& profile, const QString& programFolder);
 
 // Writes the fonts embedded in `path` into the Fonts folder; a file that is
-// no PDF is traced ("Extractfonts error %s") and otherwise ignored, and so
+// no PDF is traced ("Extractfonts error %s"), named in Vandrel.log by
+// `shownName` (the path the operator knows) and otherwise ignored, and so
 // is every file when there is no Fonts folder. A PDF whose stream inflates
 // past its limit, or a document past a cap of its fonts, gives the text its
 // file fails with; otherwise empty. `stopRequested` is asked before each
 // font; when it cut the extraction short, `stopped` is set.
-QString extractFonts(const pdf::FontSettings& fonts, const QString& path,
+QString extractFonts(const pdf::FontSettings& fonts, const QString& path, const QString& shownName,
                      const std::function<bool()>& stopRequested = {}, bool* stopped = nullptr);
 
 // Applies the `replacement` elements of `replacementsXml` (one or more XML

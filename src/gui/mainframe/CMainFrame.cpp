@@ -80,7 +80,7 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::OnCreateClient() {
   debugLog("CMainFrame::OnCreateClient");
   outer_ = new controls::ST_SplitterWnd(0, profile_, false, this);
-  monitor_ = new CFileLogWnd(backend_);
+  monitor_ = new CFileLogWnd(backend_, *prompts_);
   // The monitor's command results ("%u files copied") go to the text pane.
   monitor_->showStatusWith([this](const QString& text) { setStatusText(text); });
   outer_->addView(0, monitor_);
@@ -310,11 +310,6 @@ void CMainFrame::updateCounters() {
 
 void CMainFrame::repaintState() { statusBar_->showState(connection_.shown()); }
 
-void CMainFrame::enableLogTimer(bool on) {
-  debugLog("enable logtimer %lu", on ? 1ul : 0ul);
-  monitor_->enableTimer(on);
-}
-
 void CMainFrame::addFileRow(std::shared_ptr<const PublishedFile> file) {
   const std::shared_ptr<const FileStatus> status = file->status();
   debugLog("add file to logwindow %x %s%s", static_cast<std::uintptr_t>(file->id()), status->folder, status->name);
@@ -384,11 +379,6 @@ std::intptr_t CMainFrame::captureClientArea(QImage* image) {
 void CMainFrame::makeTopmost() {
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   show();
-}
-
-void CMainFrame::activateZipFile(FileId file) {
-  debugLog("G_ACTIVATEZIPFILE");
-  backend_.activateZipFile(file);
 }
 
 void CMainFrame::setStatusText(const QString& text) { statusBar_->setPaneText(StatusBarPresenter::textPane, text); }

@@ -165,7 +165,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
 
   // GuiMessageHandler
   void repaintState() override;
-  void enableLogTimer(bool on) override;
   void addFileRow(std::shared_ptr<const PublishedFile> file) override;
   void addSocketRow(const CSocketSendData* transfer) override;
   void checkConfigurationAndRefresh() override;
@@ -186,7 +185,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void firstRunImport() override;
   void firstRunMoreImports() override;
   void rebuildFlowsMenu() override;
-  void activateZipFile(FileId file) override;
   void loadFinished() override;
   void showFirstRunDialog() override;
   void setStatusText(const QString& text) override;

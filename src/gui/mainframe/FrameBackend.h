@@ -84,8 +84,6 @@ class FrameBackend {
   // The window's test whether a node's icon could not be read ("Could not
   // load icon %s"), for the checks above.
   virtual void setIconCheck(std::function<bool(const FlowNode&)> /*iconMissing*/) {}
-  // Code 30: the file goes to the convert queue when it is still in work.
-  virtual void activateZipFile(FileId file) = 0;
   // Nothing when the lists are busy just now (never waits for their locks).
   virtual std::optional<ProcessingCounts> counts() = 0;
   // The Quorvane link's state image while processing runs (0 connected, 2 error).

@@ -11,7 +11,6 @@ std::intptr_t dispatchGuiMessage(GuiMessageHandler& handler, int code, const pla
   if (code > platform::lastGuiCode) return 0;
   switch (static_cast<GuiMessage>(code)) {
     case GuiMessage::repaintState: handler.repaintState(); break;
-    case GuiMessage::enableLogTimer: handler.enableLogTimer(object.on()); break;
     case GuiMessage::addFile:
       if (object.fileId() != 0 && object.published()) {
         handler.addFileRow(object.published());
@@ -41,7 +40,6 @@ std::intptr_t dispatchGuiMessage(GuiMessageHandler& handler, int code, const pla
     case GuiMessage::firstRunImport: handler.firstRunImport(); break;
     case GuiMessage::firstRunMoreImports: handler.firstRunMoreImports(); break;
     case GuiMessage::rebuildFlowsMenu: handler.rebuildFlowsMenu(); break;
-    case GuiMessage::activateZipFile: handler.activateZipFile(object.fileId()); break;
     case GuiMessage::loadFinished: handler.loadFinished(); break;
     case GuiMessage::firstRunDialog: handler.showFirstRunDialog(); break;
   }

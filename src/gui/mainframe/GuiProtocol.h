@@ -26,7 +26,6 @@ class GuiMessageHandler {
 
   // WM_USER+1
   virtual void repaintState() = 0;                                // 2
-  virtual void enableLogTimer(bool on) = 0;                       // 3
   virtual void addFileRow(std::shared_ptr<const PublishedFile> file) = 0;  // 4
   virtual void addSocketRow(const CSocketSendData* transfer) = 0;          // 5
   virtual void checkConfigurationAndRefresh() = 0;                         // 6
@@ -47,7 +46,6 @@ class GuiMessageHandler {
   virtual void firstRunImport() = 0;                              // 26
   virtual void firstRunMoreImports() = 0;                         // 27
   virtual void rebuildFlowsMenu() = 0;                            // 29
-  virtual void activateZipFile(FileId file) = 0;                  // 30
   virtual void loadFinished() = 0;                                // 32
   virtual void showFirstRunDialog() = 0;                          // 34
 

@@ -3,6 +3,7 @@
 #include "app/Logs.h"
 #include "app/TraceBatch.h"
 #include "controls/ReportStyle.h"
+#include "dialogs/Prompts.h"
 #include "engine/socket/SocketSendData.h"
 #include "gui/monitor/MonitorColumnWidths.h"
 #include "gui/monitor/MonitorTableModel.h"
@@ -11,43 +12,36 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QInputDialog>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimerEvent>
 #include <QToolTip>
-#include <QUrl>
 
 #include <algorithm>
 
 namespace gui {
 namespace {
 
-MonitorMenu::Hooks desktopHooks(QWidget* owner) {
-  return {[owner](const QString& question) {
-            return QMessageBox::question(owner, QStringLiteral("Vandrel"), question) == QMessageBox::Yes;
-          },
-          [owner](const QString& title) { return QFileDialog::getExistingDirectory(owner, title); },
-          [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
+// The operator's answers come through the window's prompts, which the
+// tests' scripts answer too.
+MonitorMenu::Hooks promptHooks(dialogs::Prompts& prompts) {
+  return {[&prompts](const QString& question) { return prompts.askYesNo(question); },
+          [&prompts](const QString& title) { return prompts.chooseFolder(title, {}).value_or(QString()); },
+          [&prompts](const QString& path) { prompts.openFolder(path); },
           [](const QString& text) { writelog("%s", text); },
-          [owner](const QString& title) {
-            return QInputDialog::getText(owner, title, title);
-          },
-          [owner](const QString& text) { QMessageBox::information(owner, QStringLiteral("Vandrel"), text); },
-          [](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }};
+          [&prompts](const QString& title) { return prompts.askText(title, title, {}).value_or(QString()); },
+          [&prompts](const QString& text) { prompts.message(text); },
+          [&prompts](const QString& address) { prompts.openUrl(address); }};
 }
 
 }  // namespace
 
-CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
+CFileLogWnd::CFileLogWnd(FrameBackend& backend, dialogs::Prompts& prompts, QWidget* parent)
     : QTableView(parent),
       model_(new MonitorTableModel(list_, this)),
       menu_(list_, backend,
@@ -61,7 +55,7 @@ CFileLogWnd::CFileLogWnd(FrameBackend& backend, QWidget* parent)
             {[this] { fileLogShow(false); }, [this] { sortRows(); }, [this] { return refreshRange(); },
              [this] { search_.stop(); }}),
       search_({{}, [this](MonitorSearchResult found) { showFound(std::move(found)); }}) {
-  menu_.setHooks(desktopHooks(this));
+  menu_.setHooks(promptHooks(prompts));
   setModel(model_);
   controls::applyReportStyle(*this);
   // A cut folder path keeps its end, the folder's own name.

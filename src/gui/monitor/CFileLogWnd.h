@@ -29,6 +29,10 @@
 
 class CSocketSendData;
 
+namespace dialogs {
+class Prompts;
+}
+
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -49,7 +53,8 @@ class CFileLogWnd : public QTableView {
                            commandOpen = MonitorMenu::commandOpen, commandActivate = MonitorMenu::commandActivate;
   using Hooks = MonitorMenu::Hooks;
 
-  explicit CFileLogWnd(FrameBackend& backend, QWidget* parent = nullptr);
+  // The commands ask the operator through `prompts`, which outlive the list.
+  CFileLogWnd(FrameBackend& backend, dialogs::Prompts& prompts, QWidget* parent = nullptr);
   ~CFileLogWnd() override;
 
   // Time between the rows' ticks: the files the engine announced and took

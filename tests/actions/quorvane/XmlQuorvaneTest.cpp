@@ -4,6 +4,7 @@
 // on the file (File::postData) and the post fails, which lets the tests read it.
 #include "actions/ActionTestSupport.h"
 #include "actions/StyleSheet.h"
+#include "actions/quorvane/AXMLQuorvane.h"
 #include "app/CWException.h"
 #include "model/files/File.h"
 #include "model/flow/ActionEnvironment.h"
@@ -199,6 +200,38 @@ TEST_F(XmlQuorvane, AnItemStoredWithAnotherProjectAlsoGetsTheOldProjectsStatus) 
       "vandrel_identity_id=\"BK1\"><items><item item_alias=\"U1\" status=\"4\"/></items></project></projects>"
       "</project_group>\n</project_groups></Quorvane_Import>"))
       << outcome.posted.constData();
+}
+
+// The file of the old project cannot be moved to the folder the action names:
+// it stays where it is, and Vandrel.log says which file and why.
+TEST_F(XmlQuorvane, AnOldProjectsFileThatCannotBeMovedIsNamedInTheUserLog) {
+  itemCodes().itemCodeUnique = true;
+  itemCodes().lookup(QStringLiteral("U1"), QStringLiteral("BK1"), true);
+  auto old = std::make_unique<File>();
+  old->name = QStringLiteral("old.pdf");
+  old->folder = QStringLiteral("/hot/Old/");
+  old->tempName = home_.file(QStringLiteral("missing-old.pdf"));
+  old->itemCode = QStringLiteral("U1");
+  old->projectCode = QStringLiteral("BK1");
+  File& kept = services_.flowModel.activeFiles().append(std::move(old));
+  FolderNode target;
+  target.name = home_.file(QStringLiteral("archive/"));
+  const QString path = home_.file(QStringLiteral("job.xml"));
+  testsupport::writeFile(path, import("<project_group id=\"7\"><projects><project vandrel_identity_id=\"SPR\"><items>"
+                                      "<item item_alias=\"U1\"/></items></project></projects></project_group>"));
+  auto* action = static_cast<actions::AXMLQuorvane*>(
+      attach(actiontest::read(QStringLiteral("<action type=\"XML2Quorvane\" setprojectgroup=\"0\" setstatus=\"1\" "
+                                             "statusid=\"3\" option3=\"1\"/>"))));
+  ASSERT_TRUE(action);
+  action->oldDestFolder = &target;
+  file_.name = QStringLiteral("job.xml");
+  file_.folder = QStringLiteral("/hot/In/");
+  file_.tempName = path;
+  EXPECT_THROW(action->doAction(file_, environment_), CWException);
+  itemCodes().itemCodeUnique = false;
+  EXPECT_EQ(services_.flowModel.activeFiles().indexOf(kept), 0);
+  const QString userLog = QString::fromUtf8(testsupport::readFile(home_.file(QStringLiteral("Vandrel.log"))));
+  EXPECT_TRUE(userLog.contains(QStringLiteral("/hot/Old/old.pdf of the old project is not moved: "))) << userLog.toStdString();
 }
 
 TEST_F(XmlQuorvane, GroupsLeftEmptyAreRemovedAndADocumentWithoutGroupsIsLogged) {

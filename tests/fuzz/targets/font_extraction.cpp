@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const QString path = fuzzsupport::writeScratchFile(QStringLiteral("in/job.pdf"), fuzzsupport::bytes(data, size));
   pdf::FontSettings fonts;
   fonts.fontsFolder = scratch + QStringLiteral("Fonts");
-  pdftext::extractFonts(fonts, path);
+  pdftext::extractFonts(fonts, path, path);
   QDirIterator files(scratch, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
   while (files.hasNext()) {
     const QString file = files.next();

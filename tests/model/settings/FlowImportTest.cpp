@@ -6,6 +6,7 @@
 #include "model/flow/TemplateNode.h"
 #include "model/FlowFiles.h"
 #include "model/HostileFlow.h"
+#include "support/ImportingSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,33 +31,9 @@ QByteArray printFlowFile() {
 // The importing configuration: its own flow, a folder where the flow's
 // target folder lands, the same PDF template, other ids for the same names.
 const char* targetSettings() {
-  return R"(<?xml version="1.0" encoding="UTF-8"?>
-<vandrel type="vandrel_setup" gridsize="32">
-<templatelist>
-<template name="Images" id="1" extension="*.JPG" pnall="1" nopccheck="1"/>
-<template name="PDF" id="2" extension="*.PDF" pnall="1" nopccheck="1"/>
-</templatelist>
-<folders>
-<folder id="1" name="@/mine/in/" flowx="48" flowy="48"/>
-<folder id="2" name="@/target/out/" flowx="176" flowy="48"/>
-</folders>
-<groups>
-<group id="1" name="Mine"><folders>
-<folder orgid="1"><templates>
-<template orgid="1" expanded="1">
-<actions>
-<action type="MoveCopyFolder" displaynam="Keep" destinationfolderid="2"/>
-</actions>
-</template>
-</templates>
-</folder>
-<folder orgid="2"><templates>
-</templates>
-</folder>
-</folders></group>
-</groups>
-</vandrel>
-)";
+  static const QByteArray settings = testsupport::importingSettings(
+      "@/target/out/", {}, "<template name=\"PDF\" id=\"2\" extension=\"*.PDF\" pnall=\"1\" nopccheck=\"1\"/>\n");
+  return settings.constData();
 }
 
 struct Importing : Configuration {
