@@ -203,10 +203,10 @@ TEST(MainMenu, AFlowsContextMenuOffersItsCommandsAndOffAFlowOnlyNew) {
   EXPECT_EQ(ids(stopped), (std::vector<int>{mainNewFlow, mainDeleteFlow, mainStopFlow, mainExportFlow,
                                              mainSetDescription, mainDuplicateFlow, mainGotoLink,
                                              mainInsertBackground}));
-  EXPECT_EQ(stopped[2].text, QStringLiteral("Start"));
+  EXPECT_EQ(stopped[2].text, QStringLiteral("&Start"));
   // The tab strip drops "Goto link" for a flow without a link.
   const std::vector<MainMenuItem> tab = flowContextMenu({true, false, false, true});
-  EXPECT_EQ(tab[2].text, QStringLiteral("Stop"));
+  EXPECT_EQ(tab[2].text, QStringLiteral("&Stop"));
   EXPECT_EQ(ids(tab).end()[-2], mainDuplicateFlow);
   EXPECT_EQ(ids(flowContextMenu({true, false, true, true})).end()[-2], mainGotoLink);
 }
@@ -263,6 +263,14 @@ TEST(MainMenu, EveryMenuHasOneMnemonicPerItemAtTheStartOfAWord) {
     }
   }
   EXPECT_EQ(guitest::mnemonicFaults(titles), QStringList());
+  // The flow tree's and the tab strip's menu, in each of its forms.
+  for (const bool stopped : {false, true}) {
+    for (const bool fromTabs : {false, true}) {
+      QStringList texts;
+      for (const MainMenuItem& known : flowContextMenu({true, stopped, false, fromTabs})) texts << known.text;
+      EXPECT_EQ(guitest::mnemonicFaults(texts), QStringList()) << stopped << fromTabs;
+    }
+  }
 }
 
 TEST(MainMenu, TheMnemonicCheckFindsEachFault) {
