@@ -75,6 +75,14 @@ TEST_F(FrameCommandsTest, TheWindowMenusIdsCarryTheFlowsIndexAndOtherIdsDoNothin
 }
 
 TEST_F(FrameCommandsTest, EveryItemOfTheMenusHasItsRowAndReadsItsRules) {
+  gui::MainMenuState states[4];
+  states[1].schedulerRunning = states[1].connected = states[1].currentFlowStopped = true;
+  states[2].flowWindow = false;
+  states[2].simpleMode = states[2].guiLocked = states[2].autoSwitch = true;
+  states[2].monitorView = 2;
+  states[3].monitorView = 4;
+  states[3].flowCount = 3;
+  states[3].currentFlowHasLink = states[3].layoutUndoable = states[3].grouping = true;
   std::map<int, int> shown;
   for (const gui::MainMenuPopup& popup : gui::mainMenu()) {
     for (const gui::MainMenuItem& item : popup.items) {
@@ -85,19 +93,11 @@ TEST_F(FrameCommandsTest, EveryItemOfTheMenusHasItsRowAndReadsItsRules) {
       EXPECT_EQ(item.text, row->text);
       EXPECT_EQ(item.prompt, row->tip);
       EXPECT_EQ(item.shortcut, row->shortcut);
-      gui::MainMenuState states[4];
-      states[1].schedulerRunning = states[1].connected = states[1].currentFlowStopped = true;
-      states[2].flowWindow = false;
-      states[2].simpleMode = states[2].guiLocked = states[2].autoSwitch = true;
-      states[2].monitorView = 2;
-      states[3].monitorView = 4;
-      states[3].flowCount = 3;
-      states[3].currentFlowHasLink = states[3].layoutUndoable = states[3].grouping = true;
       for (const gui::MainMenuState& state : states) {
-        const gui::MainMenuItemState item_state = gui::mainMenuItemState(item, state);
-        EXPECT_EQ(item_state.enabled, row->enabledWhen ? row->enabledWhen(state) : true) << item.id;
-        EXPECT_EQ(item_state.checked, row->checkedWhen ? row->checkedWhen(state) : false) << item.id;
-        EXPECT_EQ(item_state.text, row->textWhen ? row->textWhen(state) : row->text) << item.id;
+        const gui::MainMenuItemState itemState = gui::mainMenuItemState(item, state);
+        EXPECT_EQ(itemState.enabled, row->enabledWhen ? row->enabledWhen(state) : true) << item.id;
+        EXPECT_EQ(itemState.checked, row->checkedWhen ? row->checkedWhen(state) : false) << item.id;
+        EXPECT_EQ(itemState.text, row->textWhen ? row->textWhen(state) : row->text) << item.id;
       }
     }
   }

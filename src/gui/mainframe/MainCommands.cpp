@@ -15,11 +15,11 @@ using S = MainMenuState;
 bool stopped(const S& s) { return !s.schedulerRunning; }
 bool diagramShown(const S& s) { return s.flowWindow; }
 bool flowsChangeable(const S& s) { return stopped(s) || s.currentFlowStopped; }
-bool viewNotShown(int view, const S& s) { return s.monitorView != view; }
+// The monitor's views: the one shown is checked, the others are offered.
 template <int view>
 bool viewShown(const S& s) { return s.monitorView == view; }
 template <int view>
-bool viewOffered(const S& s) { return viewNotShown(view, s); }
+bool viewOffered(const S& s) { return s.monitorView != view; }
 
 QString startStopText(const S& s) { return s.connected ? QStringLiteral("&Stop") : QStringLiteral("&Start"); }
 QString flowStartStopText(const S& s) { return s.currentFlowStopped ? QStringLiteral("&Start") : QStringLiteral("&Stop"); }
