@@ -1,87 +1,28 @@
-// Where each command goes, without a window: every item of the menus reaches
-// one handler, a flow's command runs only with a flow, and the ids that
-// carry an index or a switch pass it on.
+// Where each command goes, walked over the command table: every row reaches
+// the handler it names with its argument and its flow, a flow's command
+// runs only with a flow, the Window menu's ids carry the flow's index, the
+// menu's items read each row's rules, and a window that leaves a row's
+// handler unbound is refused.
+#include "app/CWException.h"
 #include "gui/mainframe/FlowMenu.h"
 #include "gui/mainframe/FrameCommands.h"
-#include "gui/mainframe/FrameViews.h"
-#include "gui/mainframe/MainMenu.h"
 #include "model/SampleFlow.h"
 #include "model/flow/FlowGroup.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <map>
 
 namespace {
 
 using gui::FrameCommands;
+using gui::MainCommandRow;
 using Handlers = FrameCommands::Handlers;
+using Field = Handlers::Handler Handlers::*;
 
-struct Named {
-  const char* name;
-  FrameCommands::Action Handlers::*action;
-};
-struct NamedFlow {
-  const char* name;
-  FrameCommands::FlowAction Handlers::*action;
-};
-struct NamedInt {
-  const char* name;
-  std::function<void(int)> Handlers::*action;
-};
-struct NamedBool {
-  const char* name;
-  std::function<void(bool)> Handlers::*action;
-};
-
-const Named actions[] = {
-    {"startStop", &Handlers::startStop},
-    {"checkErrors", &Handlers::checkErrors},
-    {"lockGui", &Handlers::lockGui},
-    {"options", &Handlers::options},
-    {"exit", &Handlers::exit},
-    {"autoLayout", &Handlers::autoLayout},
-    {"autoLayoutOptions", &Handlers::autoLayoutOptions},
-    {"undoAutoLayout", &Handlers::undoAutoLayout},
-    {"findFolder", &Handlers::findFolder},
-    {"newFlow", &Handlers::newFlow},
-    {"importFlow", &Handlers::importFlow},
-    {"autoSwitch", &Handlers::autoSwitch},
-    {"supportInfo", &Handlers::supportInfo},
-    {"toggleGrouping", &Handlers::toggleGrouping},
-    {"toggleFilterBySelection", &Handlers::toggleFilterBySelection},
-    {"toggleSortByPosition", &Handlers::toggleSortByPosition},
-    {"regExTest", &Handlers::regExTest},
-    {"monitorProcesses", &Handlers::monitorProcesses},
-    {"monitorDialogs", &Handlers::monitorDialogs},
-    {"activateFiles", &Handlers::activateFiles},
-    {"uploadFiles", &Handlers::uploadFiles},
-    {"upgrade", &Handlers::upgrade},
-    {"install", &Handlers::install},
-    {"openHelp", &Handlers::openHelp},
-    {"about", &Handlers::about},
-    {"website", &Handlers::website},
-};
-const NamedFlow flowActions[] = {
-    {"deleteFlow", &Handlers::deleteFlow},
-    {"startStopFlow", &Handlers::startStopFlow},
-    {"duplicateFlow", &Handlers::duplicateFlow},
-    {"exportFlow", &Handlers::exportFlow},
-    {"describeFlow", &Handlers::describeFlow},
-    {"setLink", &Handlers::setLink},
-    {"gotoLink", &Handlers::gotoLink},
-    {"insertBackground", &Handlers::insertBackground},
-    {"saveFlowPicture", &Handlers::saveFlowPicture},
-};
-const NamedInt intActions[] = {
-    {"toggleSetting", &Handlers::toggleSetting},
-    {"switchView", &Handlers::switchView},
-    {"selectFlow", &Handlers::selectFlow},
-    {"monitorView", &Handlers::monitorView},
-};
-const NamedBool boolActions[] = {
-    {"simpleMode", &Handlers::simpleMode},
-    {"clear", &Handlers::clear},
+struct Reached {
+  Field handler;
+  gui::MainCommandCall call;
 };
 
 class FrameCommandsTest : public testing::Test {
@@ -90,106 +31,97 @@ class FrameCommandsTest : public testing::Test {
 
   Handlers recording() {
     Handlers handlers;
-    for (const Named& n : actions) handlers.*n.action = [this, n] { told_ << QString::fromLatin1(n.name); };
-    for (const NamedFlow& n : flowActions) {
-      handlers.*n.action = [this, n](FlowGroup& flow) { told_ << QStringLiteral("%1 %2").arg(QString::fromLatin1(n.name), flow.name); };
-    }
-    for (const NamedInt& n : intActions) {
-      handlers.*n.action = [this, n](int value) { told_ << QStringLiteral("%1 %2").arg(QString::fromLatin1(n.name)).arg(value); };
-    }
-    for (const NamedBool& n : boolActions) {
-      handlers.*n.action = [this, n](bool on) {
-        told_ << QStringLiteral("%1 %2").arg(QString::fromLatin1(n.name), on ? QStringLiteral("true") : QStringLiteral("false"));
-      };
-    }
+    for (const MainCommandRow& row : gui::mainCommands()) bind(handlers, row.handler);
+    bind(handlers, &Handlers::selectFlow);
     return handlers;
+  }
+  void bind(Handlers& handlers, Field field) {
+    handlers.*field = [this, field](const gui::MainCommandCall& call) { reached_.push_back({field, call}); };
   }
 
   SampleFlow sample_;
   FlowGroup& flow_;
-  QStringList told_;
+  std::vector<Reached> reached_;
   FrameCommands commands_;
 };
 
-TEST_F(FrameCommandsTest, EveryItemOfTheMenusReachesOneHandlerAndEveryHandlerHasItsItem) {
-  std::vector<gui::MainMenuItem> items = gui::windowMenuItems({QStringLiteral("Prepress"), QStringLiteral("Proofs")});
-  for (const gui::MainMenuPopup& popup : gui::mainMenu()) items.insert(items.end(), popup.items.begin(), popup.items.end());
-  const std::vector<gui::MainMenuItem> flowMenu = gui::flowContextMenu({true, false, true, false});
-  items.insert(items.end(), flowMenu.begin(), flowMenu.end());
-  // The two windows' commands have no item.
-  items.push_back({gui::FrameViews::flowWindow, QStringLiteral("flow window"), {}});
-  items.push_back({gui::FrameViews::configurationWindow, QStringLiteral("configuration window"), {}});
-  std::set<QString> reached;
-  for (const gui::MainMenuItem& item : items) {
-    if (item.id == gui::menuSeparator) continue;
-    told_.clear();
-    commands_.run(item.id, &flow_);
-    EXPECT_EQ(told_.size(), 1) << item.text.toStdString() << ": " << told_.join(u'|').toStdString();
-    for (const QString& line : told_) reached.insert(line.section(u' ', 0, 0));
-  }
-  std::set<QString> handlers;
-  for (const Named& n : actions) handlers.insert(QString::fromLatin1(n.name));
-  for (const NamedFlow& n : flowActions) handlers.insert(QString::fromLatin1(n.name));
-  for (const NamedInt& n : intActions) handlers.insert(QString::fromLatin1(n.name));
-  for (const NamedBool& n : boolActions) handlers.insert(QString::fromLatin1(n.name));
-  EXPECT_EQ(reached, handlers);
-}
-
-TEST_F(FrameCommandsTest, EachCommandGoesToItsHandlerWithWhatItCarries) {
-  struct Case {
-    int id;
-    bool withFlow;
-    QStringList told;
-  };
-  const Case cases[] = {
-      {gui::mainStartStop, false, {"startStop"}},
-      {gui::mainCheckErrors, false, {"checkErrors"}},
-      {gui::mainExit, false, {"exit"}},
-      {gui::mainFirstFlow, false, {"selectFlow 0"}},
-      {gui::mainFirstFlow + 3, true, {"selectFlow 3"}},
-      {gui::mainLastFlow, false, {"selectFlow 74"}},
-      {gui::mainShowActive, false, {"monitorView 0"}},
-      {gui::mainShowWaiting, false, {"monitorView 3"}},
-      {gui::mainSearch, false, {"monitorView 4"}},
-      {gui::mainClear, false, {"clear false"}},
-      {gui::mainClearAll, false, {"clear true"}},
-      {gui::mainSimpleMode, false, {"simpleMode true"}},
-      {gui::mainAdvancedMode, false, {"simpleMode false"}},
-      {gui::mainShowActionNames, false, {"toggleSetting 32885"}},
-      {gui::mainShowItemDescriptions, false, {"toggleSetting 32940"}},
-      {gui::FrameViews::flowWindow, false, {"switchView 32870"}},
-      {gui::FrameViews::configurationWindow, false, {"switchView 32869"}},
-      {gui::mainNewFlow, false, {"newFlow"}},
-      {gui::mainImportFlow, false, {"importFlow"}},
-      {gui::mainStopFlow, true, {"startStopFlow Prepress"}},
-      {gui::mainSetDescription, true, {"describeFlow Prepress"}},
-      {gui::mainSaveFlowPicture, true, {"saveFlowPicture Prepress"}},
-      {gui::mainInstall, false, {"install"}},
-      {gui::mainWebsite, false, {"website"}},
-      {gui::mainUploadFiles, false, {"uploadFiles"}},
-      {gui::mainFirstFlow - 1, true, {}},
-      {gui::mainLastFlow + 1, true, {}},
-      {0, true, {}},
-  };
-  for (const Case& c : cases) {
-    told_.clear();
-    commands_.run(c.id, c.withFlow ? &flow_ : nullptr);
-    EXPECT_EQ(told_, c.told) << c.id;
+TEST_F(FrameCommandsTest, EveryRowReachesItsHandlerWithItsArgumentAndItsFlow) {
+  for (const MainCommandRow& row : gui::mainCommands()) {
+    SCOPED_TRACE(row.id);
+    reached_.clear();
+    commands_.run(row.id, &flow_);
+    ASSERT_EQ(reached_.size(), 1u);
+    EXPECT_TRUE(reached_[0].handler == row.handler);
+    EXPECT_EQ(reached_[0].call.argument, row.argument);
+    EXPECT_EQ(reached_[0].call.flow, &flow_);
+    reached_.clear();
+    commands_.run(row.id, nullptr);
+    EXPECT_EQ(reached_.size(), row.needsFlow ? 0u : 1u);
   }
 }
 
-TEST_F(FrameCommandsTest, AFlowsCommandDoesNothingWithoutAFlow) {
-  const int ids[] = {gui::mainDeleteFlow,  gui::mainStopFlow,         gui::mainDuplicateFlow,
-                     gui::mainExportFlow,  gui::mainSetDescription,   gui::mainSetLink,
-                     gui::mainGotoLink,    gui::mainInsertBackground, gui::mainSaveFlowPicture};
-  for (const int id : ids) {
-    told_.clear();
+TEST_F(FrameCommandsTest, TheWindowMenusIdsCarryTheFlowsIndexAndOtherIdsDoNothing) {
+  const std::pair<int, int> flows[] = {{gui::mainFirstFlow, 0}, {gui::mainFirstFlow + 3, 3}, {gui::mainLastFlow, 74}};
+  for (const auto& [id, index] : flows) {
+    reached_.clear();
     commands_.run(id, nullptr);
-    EXPECT_TRUE(told_.isEmpty()) << id << ": " << told_.join(u'|').toStdString();
-    commands_.run(id, &flow_);
-    ASSERT_EQ(told_.size(), 1) << id;
-    EXPECT_TRUE(told_.front().endsWith(QStringLiteral(" Prepress"))) << told_.front().toStdString();
+    ASSERT_EQ(reached_.size(), 1u);
+    EXPECT_TRUE(reached_[0].handler == &Handlers::selectFlow);
+    EXPECT_EQ(reached_[0].call.argument, index);
   }
+  reached_.clear();
+  for (const int id : {gui::mainFirstFlow - 1, gui::mainLastFlow + 1, 0}) commands_.run(id, &flow_);
+  EXPECT_TRUE(reached_.empty());
+}
+
+TEST_F(FrameCommandsTest, EveryItemOfTheMenusHasItsRowAndReadsItsRules) {
+  gui::MainMenuState states[4];
+  states[1].schedulerRunning = states[1].connected = states[1].currentFlowStopped = true;
+  states[2].flowWindow = false;
+  states[2].simpleMode = states[2].guiLocked = states[2].autoSwitch = true;
+  states[2].monitorView = 2;
+  states[3].monitorView = 4;
+  states[3].flowCount = 3;
+  states[3].currentFlowHasLink = states[3].layoutUndoable = states[3].grouping = true;
+  std::map<int, int> shown;
+  for (const gui::MainMenuPopup& popup : gui::mainMenu()) {
+    for (const gui::MainMenuItem& item : popup.items) {
+      if (item.id == gui::menuSeparator) continue;
+      ++shown[item.id];
+      const MainCommandRow* row = gui::mainCommand(item.id);
+      ASSERT_NE(row, nullptr) << item.id;
+      EXPECT_EQ(item.text, row->text);
+      EXPECT_EQ(item.prompt, row->tip);
+      EXPECT_EQ(item.shortcut, row->shortcut);
+      for (const gui::MainMenuState& state : states) {
+        const gui::MainMenuItemState itemState = gui::mainMenuItemState(item, state);
+        EXPECT_EQ(itemState.enabled, row->enabledWhen ? row->enabledWhen(state) : true) << item.id;
+        EXPECT_EQ(itemState.checked, row->checkedWhen ? row->checkedWhen(state) : false) << item.id;
+        EXPECT_EQ(itemState.text, row->textWhen ? row->textWhen(state) : row->text) << item.id;
+      }
+    }
+  }
+  for (const MainCommandRow& row : gui::mainCommands()) {
+    EXPECT_EQ(shown[row.id], row.popup == gui::MainPopup::none ? 0 : 1) << row.id;
+  }
+  // A flow menu sends only commands the table routes.
+  for (const gui::MainMenuItem& item : gui::flowContextMenu({true, false, true, false})) {
+    EXPECT_NE(gui::mainCommand(item.id), nullptr) << item.id;
+  }
+}
+
+TEST_F(FrameCommandsTest, AWindowThatLeavesAHandlerUnboundIsRefused) {
+  Handlers handlers = recording();
+  handlers.options = nullptr;
+  try {
+    FrameCommands refused(handlers);
+    FAIL() << "accepted";
+  } catch (const CWException& error) {
+    EXPECT_TRUE(error.message().contains(QStringLiteral("&Options"))) << error.message().toStdString();
+  }
+  handlers = recording();
+  handlers.selectFlow = nullptr;
+  EXPECT_THROW(FrameCommands{handlers}, CWException);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the real engine: the simple and advanced mode, the flow's picture, the
 // description from the Flow popup, the help, About and the web site.
 #include "GuiDriver.h"
+#include "MenuMnemonics.h"
 
 #include "controls/CSplashScreenEx.h"
 #include "dialogs/HelpPages.h"
@@ -13,12 +14,16 @@
 #include "WaitWindowWatch.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QScopeGuard>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +38,35 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Each popup of the real menu bar is opened (its update renames items) and
+// its items, as Qt shows them, share no mnemonic; the Window popup lists
+// the operator's flow names, which carry none.
+TEST(MenuCommands, EveryPopupOfTheMenuBarHasUniqueMnemonics) {
+  QTemporaryDir folder;
+  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
+  ASSERT_TRUE(driver.waitUntilLoaded());
+  QStringList titles;
+  int opened = 0;
+  for (QAction* title : driver.frame().menuBar()->actions()) {
+    titles << title->text();
+    QMenu* popup = title->menu();
+    ASSERT_NE(popup, nullptr) << title->text().toStdString();
+    if (title->text() == gui::windowPopupTitle) continue;
+    popup->popup(driver.frame().mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible(); }, 5000)) << title->text().toStdString();
+    QStringList texts;
+    for (const QAction* item : popup->actions()) {
+      if (!item->isSeparator() && item->isVisible()) texts << item->text();
+    }
+    EXPECT_FALSE(texts.isEmpty()) << title->text().toStdString();
+    EXPECT_EQ(guitest::mnemonicFaults(texts), QStringList()) << title->text().toStdString();
+    popup->hide();
+    ++opened;
+  }
+  EXPECT_EQ(opened, 6);
+  EXPECT_EQ(guitest::mnemonicFaults(titles), QStringList());
+}
 
 TEST(MenuCommands, SimpleAndAdvancedModeAreStoredAndNamedInTheTitle) {
   QTemporaryDir folder;

@@ -494,7 +494,7 @@ TEST_F(MonitorCommands, TheMonitorMenuSwitchesViewsGroupsAndSortsByPosition) {
   // The menu bar holds the commands with their prompts.
   QStringList titles;
   for (const QAction* action : frame.menuBar()->actions()) titles << action->text();
-  EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Monitor", "Flo&w", "&Tools", "&Window", "&Help"}));
+  EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Monitor", "F&low", "&Tools", "&Window", "&Help"}));
 }
 
 TEST_F(MonitorCommands, ClearAllDeletesTheProgramsLogsAndTemporaryFolderButNothingOutside) {

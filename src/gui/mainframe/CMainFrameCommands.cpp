@@ -38,16 +38,12 @@ void CMainFrame::buildMenu() {
       const MainMenuState state = menuState();
       for (QAction* action : menu->actions()) {
         const int id = action->data().toInt();
-        for (const MainMenuPopup& known : mainMenu()) {
-          for (const MainMenuItem& item : known.items) {
-            if (item.id != id) continue;
-            const MainMenuItemState shown = mainMenuItemState(item, state);
-            action->setEnabled(shown.enabled);
-            action->setCheckable(shown.checked);
-            action->setChecked(shown.checked);
-            action->setText(shown.text);
-          }
-        }
+        if (!mainCommand(id)) continue;  // a line
+        const MainMenuItemState shown = mainMenuItemState({id, action->text(), {}}, state);
+        action->setEnabled(shown.enabled);
+        action->setCheckable(shown.checked);
+        action->setChecked(shown.checked);
+        action->setText(shown.text);
       }
     });
   }
@@ -76,54 +72,61 @@ void CMainFrame::doCommand(int id, FlowGroup* flow) {
 }
 
 FrameCommands::Handlers CMainFrame::commandHandlers() {
+  using Call = MainCommandCall;
   FrameCommands::Handlers handlers;
-  handlers.startStop = [this] { startStop(); };
-  handlers.checkErrors = [this] { errorListCheck_.checkAsked(); };
-  handlers.lockGui = [this] { viewCommands_.lockGui(); };
-  handlers.options = [this] { optionsCommands_.openOptions(); };
-  handlers.exit = [this] { close(); };
+  handlers.startStop = [this](const Call&) { startStop(); };
+  handlers.checkErrors = [this](const Call&) { errorListCheck_.checkAsked(); };
+  handlers.lockGui = [this](const Call&) { viewCommands_.lockGui(); };
+  handlers.options = [this](const Call&) { optionsCommands_.openOptions(); };
+  handlers.exit = [this](const Call&) { close(); };
 
-  handlers.toggleSetting = [this](int id) { viewCommands_.toggleSetting(id); };
-  handlers.simpleMode = [this](bool simple) { viewCommands_.setSimpleMode(simple); };
-  handlers.autoLayout = [this] { flowView_->autoLayout(); };
-  handlers.autoLayoutOptions = [this] { openAutoLayoutOptions(); };
-  handlers.undoAutoLayout = [this] { flowView_->undoAutoLayout(); };
-  handlers.findFolder = [this] { openFindFolder(); };
-  handlers.switchView = [this](int id) { views_.command(id); };
+  handlers.toggleSetting = [this](const Call& call) { viewCommands_.toggleSetting(call.argument); };
+  handlers.simpleMode = [this](const Call& call) { viewCommands_.setSimpleMode(call.argument != 0); };
+  handlers.autoLayout = [this](const Call&) { flowView_->autoLayout(); };
+  handlers.autoLayoutOptions = [this](const Call&) { openAutoLayoutOptions(); };
+  handlers.undoAutoLayout = [this](const Call&) { flowView_->undoAutoLayout(); };
+  handlers.findFolder = [this](const Call&) { openFindFolder(); };
+  handlers.switchView = [this](const Call& call) { views_.command(call.argument); };
 
-  handlers.newFlow = [this] { flowCommands_.newFlow(); };
-  handlers.importFlow = [this] { flowCommands_.importFlow(); };
-  handlers.autoSwitch = [this] { menu_.toggleAutoSwitch(); };
-  handlers.supportInfo = [this] { showSupportInfo(); };
-  handlers.deleteFlow = [this](FlowGroup& flow) { flowCommands_.deleteFlow(flow); };
-  handlers.startStopFlow = [this](FlowGroup& flow) { flowCommands_.startStopFlow(flow, lifecycle_.connected()); };
-  handlers.duplicateFlow = [this](FlowGroup& flow) { flowCommands_.duplicateFlow(flow); };
-  handlers.exportFlow = [this](FlowGroup& flow) { exportFlow(flow); };
-  handlers.describeFlow = [this](FlowGroup& flow) { flowCommands_.describeFlow(flow); };
-  handlers.setLink = [this](FlowGroup& flow) { viewCommands_.setLink(flow); };
-  handlers.gotoLink = [this](FlowGroup& flow) { viewCommands_.gotoLink(flow); };
-  handlers.insertBackground = [this](FlowGroup& flow) { viewCommands_.insertBackground(flow); };
-  handlers.saveFlowPicture = [this](FlowGroup& flow) { viewCommands_.saveFlowPicture(flow); };
-  handlers.selectFlow = [this](int index) { flowCommands_.selectFlow(index); };
+  handlers.newFlow = [this](const Call&) { flowCommands_.newFlow(); };
+  handlers.importFlow = [this](const Call&) { flowCommands_.importFlow(); };
+  handlers.autoSwitch = [this](const Call&) { menu_.toggleAutoSwitch(); };
+  handlers.supportInfo = [this](const Call&) { showSupportInfo(); };
+  handlers.deleteFlow = [this](const Call& call) { flowCommands_.deleteFlow(*call.flow); };
+  handlers.startStopFlow = [this](const Call& call) {
+    flowCommands_.startStopFlow(*call.flow, lifecycle_.connected());
+  };
+  handlers.duplicateFlow = [this](const Call& call) { flowCommands_.duplicateFlow(*call.flow); };
+  handlers.exportFlow = [this](const Call& call) { exportFlow(*call.flow); };
+  handlers.describeFlow = [this](const Call& call) { flowCommands_.describeFlow(*call.flow); };
+  handlers.setLink = [this](const Call& call) { viewCommands_.setLink(*call.flow); };
+  handlers.gotoLink = [this](const Call& call) { viewCommands_.gotoLink(*call.flow); };
+  handlers.insertBackground = [this](const Call& call) { viewCommands_.insertBackground(*call.flow); };
+  handlers.saveFlowPicture = [this](const Call& call) { viewCommands_.saveFlowPicture(*call.flow); };
+  handlers.selectFlow = [this](const Call& call) { flowCommands_.selectFlow(call.argument); };
 
-  handlers.monitorView = [this](int view) { monitor_->setView(view); };
-  handlers.clear = [this](bool all) { monitor_->OnClear(all); };
-  handlers.toggleGrouping = [this] { monitor_->setGrouping(!monitor_->rows().settings().grouping); };
-  handlers.toggleFilterBySelection = [this] {
+  handlers.monitorView = [this](const Call& call) { monitor_->setView(call.argument); };
+  handlers.clear = [this](const Call& call) { monitor_->OnClear(call.argument != 0); };
+  handlers.toggleGrouping = [this](const Call&) { monitor_->setGrouping(!monitor_->rows().settings().grouping); };
+  handlers.toggleFilterBySelection = [this](const Call&) {
     monitor_->setFilterBySelection(!monitor_->rows().settings().filterBySelection, flowView_->selectedFolders());
   };
-  handlers.toggleSortByPosition = [this] { monitor_->setSortByPosition(!monitor_->rows().settings().sortByPosition); };
+  handlers.toggleSortByPosition = [this](const Call&) {
+    monitor_->setSortByPosition(!monitor_->rows().settings().sortByPosition);
+  };
 
-  handlers.regExTest = [this] { openRegExTest(); };
-  handlers.monitorProcesses = [this] { toolCommands_.monitorProcesses(); };
-  handlers.monitorDialogs = [this] { toolCommands_.monitorDialogs(); };
-  handlers.activateFiles = [this] { toolCommands_.activateFiles(); };
-  handlers.uploadFiles = [this] { openUploadFiles(); };
-  handlers.upgrade = [this] { runUpgrade(); };
-  handlers.install = [this] { runInstall(); };
-  handlers.openHelp = [this] { prompts_->openFolder(dialogs::helpPagePath(dialogs::programHelpFolder(), 0)); };
-  handlers.about = [this] { showAbout(); };
-  handlers.website = [this] { prompts_->openUrl(makerWebsite); };
+  handlers.regExTest = [this](const Call&) { openRegExTest(); };
+  handlers.monitorProcesses = [this](const Call&) { toolCommands_.monitorProcesses(); };
+  handlers.monitorDialogs = [this](const Call&) { toolCommands_.monitorDialogs(); };
+  handlers.activateFiles = [this](const Call&) { toolCommands_.activateFiles(); };
+  handlers.uploadFiles = [this](const Call&) { openUploadFiles(); };
+  handlers.upgrade = [this](const Call&) { runUpgrade(); };
+  handlers.install = [this](const Call&) { runInstall(); };
+  handlers.openHelp = [this](const Call&) {
+    prompts_->openFolder(dialogs::helpPagePath(dialogs::programHelpFolder(), 0));
+  };
+  handlers.about = [this](const Call&) { showAbout(); };
+  handlers.website = [this](const Call&) { prompts_->openUrl(makerWebsite); };
   return handlers;
 }
 

@@ -1,9 +1,8 @@
-// The main window's menu, as data: its popups and commands with their
-// status-bar prompts, and the rules that enable, check and name each item by
-// the state of the window. The frame builds the menu bar from it, updates
-// the items before a popup opens and carries the chosen command out
-// (CMainFrame::doCommand). Only the commands this program carries out are
-// listed. GUI thread only.
+// The main window's menu, as data: its popups with the items of the command
+// table (MainCommands.h) in order, parted by lines, and the state the
+// table's rules enable, check and name each item by. The frame builds the
+// menu bar from it, updates the items before a popup opens and carries the
+// chosen command out (CMainFrame::doCommand). GUI thread only.
 #pragma once
 
 #include <QString>
