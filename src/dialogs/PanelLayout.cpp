@@ -204,7 +204,15 @@ void PanelLayout::flush() {
   QLayout* field = line;
   if (!row.column.empty()) {
     auto* column = new QVBoxLayout;
-    for (QWidget* button : row.column) column->addWidget(button);
+    for (QWidget* button : row.column) {
+      // A button hidden while the dialog is open keeps its place, so the
+      // one below never moves under the pointer (Create Folders, then Check
+      // Again in the error list).
+      QSizePolicy keep = button->sizePolicy();
+      keep.setRetainSizeWhenHidden(true);
+      button->setSizePolicy(keep);
+      column->addWidget(button);
+    }
     column->addStretch();
     auto* beside = new QHBoxLayout;
     beside->addLayout(line, 1);

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -33,8 +34,13 @@ class ErrorListStart : public testing::Test {
     driver_.play(command);
     QDialog* list = driver_.frame().errorList();
     ASSERT_NE(list, nullptr);
+    const QRect checkAgainAt = button(*list, "1074").geometry();
     button(*list, "1").click();
     ASSERT_TRUE(QDir(home_).exists(QStringLiteral("demo/Out")));
+    // Create Folders hides; the button under it stays where the pointer is.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_FALSE(button(*list, "1").isVisible());
+    EXPECT_EQ(button(*list, "1074").geometry(), checkAgainAt);
     button(*list, "1074").click();
   }
 
