@@ -100,59 +100,6 @@ TEST(MenuCommands, CheckForErrorsSaysSoWhenItFindsNothing) {
   EXPECT_FALSE(driver.prompts().messages.contains(QStringLiteral("No errors found")));
 }
 
-// The check reads the stand-ins' registry beside probing the folders; here
-// that file is a pipe nobody writes yet, so the check stalls as on a hung
-// mount. The check runs on a worker: its wait window shows and the window
-// answers; once the pipe gives its end the check ends and says so. The
-// pipe is released at the latest after the deadline, so a window that
-// checks itself fails the test instead of hanging it.
-TEST(MenuCommands, CheckForErrorsWaitsForAHungFolderUnderAWaitWindow) {
-  QTemporaryDir folder;
-  guitest::GuiDriver driver(guitest::demoHome(folder), QStringLiteral("demo/In"));
-  ASSERT_TRUE(driver.waitUntilLoaded());
-  const QString registry = platform::joinPath(platform::programFolder(), QStringLiteral("registry.ini"));
-  const QByteArray kept = testsupport::readFile(registry);
-  const bool hadRegistry = QFile::exists(registry);
-  QFile::remove(registry);
-  const QByteArray pipe = QFile::encodeName(registry);
-  ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
-  const auto restore = qScopeGuard([&] {
-    QFile::remove(registry);
-    if (hadRegistry) testsupport::writeFile(registry, kept);
-  });
-  const auto release = [&pipe] {
-    // Succeeds only while the check waits on the pipe, which then reads its end.
-    const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-  };
-  std::atomic<bool> releasedByDeadline = false;
-  std::binary_semaphore answered{0};
-  std::jthread deadline([&] {
-    if (answered.try_acquire_for(std::chrono::seconds(20))) return;
-    releasedByDeadline = true;
-    while (!release()) std::this_thread::yield();
-  });
-  const guitest::WaitWindowWatch watch(QStringLiteral("Check for errors"));
-  driver.addCondition(QStringLiteral("answered"), [&watch] { return watch.turns() > 10; });
-  bool told = false;
-  driver.addCondition(QStringLiteral("released"), [&] {
-    if (!std::exchange(told, true)) answered.release();
-    return release();
-  });
-  driver.play(QStringLiteral("menu 32901\n"
-                             "expectcaption Check for errors\n"
-                             "waittext 1000 Checking the flows and their folders\n"
-                             "waitfor answered\n"
-                             "shot wait-check\n"
-                             "waitfor released\n"
-                             "waitclosed\n"));
-  deadline.join();
-  EXPECT_FALSE(releasedByDeadline) << "the window waited for the check";
-  EXPECT_TRUE(driver.prompts().messages.contains(QStringLiteral("No errors found")))
-      << driver.prompts().messages.join(u'\n').toStdString();
-}
 
 TEST(MenuCommands, TheFlowsPictureIsSavedAsPngOrSvg) {
   QTemporaryDir folder;

@@ -1,7 +1,5 @@
 // Every change the operator completes in the window is on disk at once,
-// without Exit, and the save runs on the window's saver: while another
-// thread holds the data-file writer the window keeps answering, and the
-// edit lands once the writer is let go.
+// without Exit, through the window's saver.
 #include "GuiDriver.h"
 
 #include "controls/DiagramControl.h"
@@ -33,31 +31,6 @@ namespace {
 
 // The data-file writer held by a thread of its own until the test lets it go
 // (or ends).
-class HeldWriter {
- public:
-  explicit HeldWriter(CSave& writer) {
-    std::promise<void> holding;
-    thread_ = std::thread([&writer, &holding, released = release_.get_future()] {
-      const std::lock_guard lock(writer.mutex());
-      holding.set_value();
-      released.wait();
-    });
-    holding.get_future().wait();
-  }
-  ~HeldWriter() { letGo(); }
-  HeldWriter(const HeldWriter&) = delete;
-  HeldWriter& operator=(const HeldWriter&) = delete;
-
-  void letGo() {
-    if (!thread_.joinable()) return;
-    release_.set_value();
-    thread_.join();
-  }
-
- private:
-  std::promise<void> release_;
-  std::thread thread_;
-};
 
 class SettingsSaverDriver : public testing::Test {
  protected:
@@ -87,25 +60,6 @@ class SettingsSaverDriver : public testing::Test {
   QString home_;
   std::unique_ptr<guitest::GuiDriver> driver_;
 };
-
-TEST_F(SettingsSaverDriver, AHeldWriterLeavesTheWindowAnsweringAndTheEditLandsWhenItIsLetGo) {
-  const QString chosen = QDir(home_).filePath(QStringLiteral("Chosen fail"));
-  ASSERT_TRUE(QDir().mkpath(chosen));
-  HeldWriter held(driver_->engine()->services().settingsFile.dataFileWriter());
-  driver_->prompts().answers.push_back(chosen);
-  nodeCommand(inTemplate(), [](const gui::NodeMenu&) { return gui::cmdSelectFailFolder; });
-
-  int ticks = 0;
-  QTimer tick;
-  tick.callOnTimeout([&ticks] { ++ticks; });
-  tick.start(5);
-  EXPECT_TRUE(guitest::eventuallyWithEvents([&ticks] { return ticks >= 5; })) << "the window answers";
-  EXPECT_TRUE(driver_->frame().saving()) << "the save waits for the writer on the saver's worker";
-  EXPECT_FALSE(onDisk().contains(chosen.toUtf8()));
-
-  held.letGo();
-  EXPECT_TRUE(driver_->settingsOnDisk().contains("failfolder=\"" + chosen.toUtf8() + "/\""));
-}
 
 // The edits the guide says are written at once, each without Exit.
 TEST_F(SettingsSaverDriver, EachCompletedEditIsOnDiskWithoutExit) {

@@ -207,16 +207,6 @@ ErrorListCheck::View CMainFrame::errorListView() {
             };
             errorList_ = std::make_unique<ErrorListWindow>(std::move(list.lines), list.missingFolders, *prompts_,
                                                            std::move(requests), this);
-          },
-          [this](const std::function<void()>& check) {
-            return dialogs::runWaitWhenSlow(
-                       QStringLiteral("Check for errors"), QStringLiteral("Checking the flows and their folders"),
-                       [&check](const dialogs::DialogWork&) {
-                         check();
-                         return QString();
-                       },
-                       *dialogRunner_, *prompts_, this)
-                .has_value();
           }};
 }
 

@@ -1,8 +1,10 @@
-// Every save the window makes goes here, and they run one after another on
-// one worker: the window's thread commits its edits and takes the document
-// (FrameBackend::prepareSave), the worker waits for the files-in-work lock
-// and the writer and writes, so the window keeps answering while a save
-// waits or a slow disc writes. GUI thread only.
+// Every save the window makes goes here, and they run one after another:
+// the window's thread commits its edits and takes the document
+// (FrameBackend::prepareSave), then the files are written. The closing save
+// writes on one worker, while the window holds its input and its views (the
+// data files walk the live model: statistics, folder databases); every
+// other save writes on the window's thread, since the operator may edit the
+// model again at once and nothing may walk it meanwhile. GUI thread only.
 //
 // The document is taken only while no save runs: taking it renumbers the
 // model, which the running save's data files read. Saves asked for
@@ -24,6 +26,9 @@ class SettingsSaver {
 
   // The operator's edits are saved now; `done` gets the result on the GUI thread.
   void save(std::function<void(bool saved)> done = {});
+  // The closing save, on the worker: the caller holds the window's input
+  // and views until `done`.
+  void saveOnWorker(std::function<void(bool saved)> done);
   // Code 19: a save under the files-in-work lock, the scheduler told after.
   void saveUnderLock();
   // A save is under way or waiting.
@@ -33,6 +38,7 @@ class SettingsSaver {
   struct Request {
     bool underLock = false;
     std::function<void(bool)> done;
+    bool onWorker = false;
   };
   void queue(Request request);
   void startNext();
