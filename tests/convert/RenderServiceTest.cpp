@@ -4,6 +4,7 @@
 // version, and a file Ghostscript cannot render fails with its message.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
+#include "convert/KilledOutputs.h"
 #include "support/ChildProcess.h"
 #include "support/PdfFixture.h"
 #include "support/TestSupport.h"
@@ -249,18 +250,7 @@ TEST(RenderService, InksOfSeparationsArriveExactlyOnceAcrossHardKills) {
            filesIn(home.path(QStringLiteral("in-Inks"))).isEmpty() &&
            filesIn(home.path(QStringLiteral("in-Render"))).isEmpty();
   };
-  const auto staging = [&] {
-    return !testsupport::hiddenTemporaryFilesBelow(home.path(QStringLiteral("in-Inks"))).isEmpty();
-  };
-  int killed = 0;
-  for (int kill = 0; kill < 3; ++kill) {
-    ASSERT_TRUE(eventually([&] { return staging() || settled(); }, 120'000)) << home.userLog().toStdString();
-    if (!staging()) break;
-    vandrel->kill();
-    vandrel->waitForExit();
-    ++killed;
-    vandrel = std::make_unique<VandrelProcess>(home.folder(), serviceArguments);
-  }
+  const int killed = converttest::killWhileStaged(home, vandrel, "Inks", settled);
   EXPECT_GT(killed, 0);
   ASSERT_TRUE(eventually(settled, 180'000))
       << killed << " kills " << filesIn(out).join(u'|').toStdString() << " " << filesIn(home.path(QStringLiteral("TEMP"))).join(u' ').toStdString()
