@@ -95,37 +95,59 @@ QByteArray pdfWithManyFonts(int count) {
 // A stop while a PDF's fonts are being extracted cuts the extraction short
 // and ends in time; the PDF, which left its hot folder but never reached the
 // files in work, goes back at the next start and is delivered.
-TEST(FontLaneService, AStopDuringALongExtractionEndsInTimeAndTheFileComesBack) {
-  actiontest::ServiceHome home;
-  const QByteArray move = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>";
-  const CheckCase fonts{"Fonts", actiontest::noProjectCode, "extractfonts=\"1\"", move, {}};
-  home.writeSettings({&fonts});
-  const QString started = home.path(QStringLiteral("converter-started"));
-  // Each font takes the converter a fifth of a second: the whole PDF minutes.
+// Each font takes the converter a fifth of a second: a PDF of many fonts
+// minutes. The converter marks `started` when it first runs; the settings
+// file is returned.
+QString useSlowConverter(const actiontest::ServiceHome& home, const QString& started) {
   const QString slowConverter = home.path(QStringLiteral("slow-converter.sh"));
   testsupport::writeFile(slowConverter, "#!/bin/sh\n: > '" + started.toUtf8() + "'\nsleep 0.2\n");
-  ASSERT_TRUE(QFile::setPermissions(slowConverter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  EXPECT_TRUE(QFile::setPermissions(slowConverter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   const QString ini = home.path(QStringLiteral("Vandrel.ini"));
   testsupport::writeFile(ini, "[Settings]\nfontforge=" + slowConverter.toUtf8() + "\n");
-  const QByteArray content = pdfWithManyFonts(1500);
-  {
-    testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
-    home.drop(QStringLiteral("many.pdf"), content, "Fonts");
-    ASSERT_TRUE(eventually([&] { return QFile::exists(started); }, 60'000)) << home.trace().right(3000).toStdString();
-    vandrel.terminate();
-    EXPECT_EQ(vandrel.waitForExit(120'000), 0);
-  }
-  EXPECT_FALSE(home.userLog().contains(QStringLiteral("did not stop within"))) << home.userLog().toStdString();
-  EXPECT_TRUE(home.userLog().contains(QStringLiteral("Font extraction of"))) << home.userLog().toStdString();
-  EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/many.pdf"))));
+  return ini;
+}
 
-  // The next start, with a quick converter, puts the file back and delivers it.
-  testsupport::writeFile(ini, "[Settings]\nfontforge=/bin/true\n");
-  testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
-  const QString delivered = home.path(QStringLiteral("out/many.pdf"));
-  EXPECT_TRUE(eventually([&] { return QFile::exists(delivered); }, 120'000)) << home.userLog().toStdString();
-  EXPECT_EQ(testsupport::readFile(delivered), content);
-  actiontest::ServiceHome::stop(vandrel);
+struct StoppedExtraction {
+  const char* folder;   // the hot folder's attributes
+  const char* stopped;  // what the user log says of the file at the stop
+};
+
+// A moved file goes back at the next start; a mirror folder's copy is
+// dropped, its file stays, and the folder's list does not count it as
+// handled: the next start takes the unchanged file in.
+TEST(FontLaneService, AStopDuringALongExtractionEndsInTimeAndTheFileComesBack) {
+  const StoppedExtraction cases[] = {
+      {"extractfonts=\"1\"", "the file goes back to"},
+      {"extractfonts=\"1\" mirror=\"1\"", "the copy is dropped"},
+  };
+  for (const StoppedExtraction& c : cases) {
+    SCOPED_TRACE(c.folder);
+    actiontest::ServiceHome home;
+    const QByteArray move = "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>";
+    const CheckCase fonts{"Fonts", actiontest::noProjectCode, c.folder, move, {}};
+    home.writeSettings({&fonts});
+    const QString started = home.path(QStringLiteral("converter-started"));
+    const QString ini = useSlowConverter(home, started);
+    const QByteArray content = pdfWithManyFonts(1500);
+    {
+      testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+      home.drop(QStringLiteral("many.pdf"), content, "Fonts");
+      ASSERT_TRUE(eventually([&] { return QFile::exists(started); }, 60'000)) << home.trace().right(3000).toStdString();
+      vandrel.terminate();
+      EXPECT_EQ(vandrel.waitForExit(120'000), 0);
+    }
+    EXPECT_FALSE(home.userLog().contains(QStringLiteral("did not stop within"))) << home.userLog().toStdString();
+    EXPECT_TRUE(home.userLog().contains(QLatin1String(c.stopped))) << home.userLog().toStdString();
+    EXPECT_FALSE(QFile::exists(home.path(QStringLiteral("out/many.pdf"))));
+
+    // The next start, with a quick converter, takes the file in and delivers it.
+    testsupport::writeFile(ini, "[Settings]\nfontforge=/bin/true\n");
+    testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
+    const QString delivered = home.path(QStringLiteral("out/many.pdf"));
+    EXPECT_TRUE(eventually([&] { return QFile::exists(delivered); }, 120'000)) << home.userLog().toStdString();
+    EXPECT_EQ(testsupport::readFile(delivered), content);
+    actiontest::ServiceHome::stop(vandrel);
+  }
 }
 
 }  // namespace

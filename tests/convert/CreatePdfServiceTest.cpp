@@ -7,6 +7,7 @@
 // 14500 x 14500 are converted in their own depth.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
+#include "convert/KilledOutputs.h"
 #include "convert/image/ImageBytes.h"
 #include "support/ChildProcess.h"
 #include "support/PdfChecks.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -379,3 +381,46 @@ TEST(CreatePdfService, TheAlphaOfACmykTiffIsKeptAsThatOfAnRgbaTiff) {
 }
 
 }  // namespace
+
+// The service is killed (SIGKILL) while it writes PDFs and their sidecars
+// into a hot folder whose flow moves them on, then runs to the end: every
+// output arrives exactly once (a second copy would take a versioned name)
+// and nothing stays hidden. Each kill waits for a staged output; large
+// pictures give each conversion time to be caught.
+TEST(CreatePdfService, PdfsAndSidecarsArriveExactlyOnceAcrossHardKills) {
+  ServiceHome home;
+  const CheckCase images{"Images", anyName, "",
+                         "<action type=\"Convert\" converttype=\"0\" dpi=\"600\" downsampletype=\"0\" quality=\"85\" "
+                         "writemetadata=\"1\" destinationfolderid=\"5\" overwrite=\"5\"/>",
+                         {}};
+  const CheckCase pdfs{"Pdfs", anyName, "",
+                       "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\" overwrite=\"5\"/>", {}};
+  home.writeSettings({&images, &pdfs});
+  auto vandrel = std::make_unique<VandrelProcess>(home.folder(), serviceArguments);
+  constexpr int files = 4;
+  const QByteArray scan = imagetest::stripedGreyPng(6000, 6000, 8, 600, 3000);
+  QStringList expected;
+  for (int n = 0; n < files; ++n) {
+    home.drop(QStringLiteral("scan%1.png").arg(n), scan, "Images");
+    expected << QStringLiteral("scan%1.PDF").arg(n) << QStringLiteral("scan%1.XML").arg(n);
+  }
+  expected.sort();
+  const QString out = home.path(QStringLiteral("out"));
+  const auto settled = [&] {
+    return filesIn(out).size() >= expected.size() && filesIn(home.path(QStringLiteral("TEMP"))).isEmpty() &&
+           filesIn(home.path(QStringLiteral("in-Pdfs"))).isEmpty() &&
+           filesIn(home.path(QStringLiteral("in-Images"))).isEmpty();
+  };
+  const int killed = converttest::killWhileStaged(home, vandrel, "Pdfs", settled);
+  EXPECT_GT(killed, 0);
+  ASSERT_TRUE(eventually(settled, 180'000)) << killed << " kills " << filesIn(out).join(u'|').toStdString()
+                                            << home.userLog().toStdString();
+  EXPECT_EQ(filesIn(out).join(u'|').toStdString(), expected.join(u'|').toStdString());
+  for (int n = 0; n < files; ++n) {
+    EXPECT_EQ(testsupport::qpdfCheckFailure(out + QStringLiteral("/scan%1.PDF").arg(n)), QString()) << n;
+  }
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  const QStringList hidden = testsupport::hiddenTemporaryFilesBelow(home.folder());
+  EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
+  ServiceHome::stop(*vandrel);
+}

@@ -4,6 +4,7 @@
 // version, and a file Ghostscript cannot render fails with its message.
 #include "actions/CheckCases.h"
 #include "actions/ServiceHome.h"
+#include "convert/KilledOutputs.h"
 #include "support/ChildProcess.h"
 #include "support/PdfFixture.h"
 #include "support/TestSupport.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -214,3 +217,50 @@ TEST(RenderService, AFileGhostscriptCannotRenderFailsWithItsMessage) {
 }
 
 }  // namespace
+
+// The service is killed (SIGKILL) while it writes the inks of separations
+// into a hot folder whose flow moves them on, then runs to the end: every ink
+// arrives exactly once (a second copy would take a versioned name) and
+// nothing stays hidden. Each kill waits for a staged ink; high resolution
+// gives the encoding of each ink time to be caught.
+TEST(RenderService, InksOfSeparationsArriveExactlyOnceAcrossHardKills) {
+  ServiceHome home;
+  const CheckCase render{"Render", actiontest::noProjectCode, "",
+                         "<action type=\"Convert\" converttype=\"3\" rendertype=\"4\" renderto=\"2\" dpi=\"400\" "
+                         "destinationfolderid=\"5\" overwrite=\"5\"/>",
+                         {}};
+  const CheckCase inks{"Inks", "extension=\"*.PNG\" nopccheck=\"1\" pnall=\"1\"", "",
+                       "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\" overwrite=\"5\"/>", {}};
+  home.writeSettings({&render, &inks});
+  auto vandrel = std::make_unique<VandrelProcess>(home.folder(), serviceArguments);
+  testsupport::PdfFixtureOptions spot;
+  spot.spotColour = "PANTONE#20185#2FC";
+  constexpr int files = 3;
+  QStringList expected;
+  for (int n = 0; n < files; ++n) {
+    home.drop(QStringLiteral("ad%1.pdf").arg(n), testsupport::makePdf(1, spot), "Render");
+    for (const char* ink : {"Black", "Cyan", "Magenta", "PANTONE 185_C", "Yellow"}) {
+      expected << QStringLiteral("ad%1.%2.png").arg(n).arg(QLatin1String(ink));
+    }
+  }
+  expected.sort();
+  const QString out = home.path(QStringLiteral("out"));
+  const auto settled = [&] {
+    return filesIn(out).size() >= expected.size() && filesIn(home.path(QStringLiteral("TEMP"))).isEmpty() &&
+           filesIn(home.path(QStringLiteral("in-Inks"))).isEmpty() &&
+           filesIn(home.path(QStringLiteral("in-Render"))).isEmpty();
+  };
+  const int killed = converttest::killWhileStaged(home, vandrel, "Inks", settled);
+  EXPECT_GT(killed, 0);
+  ASSERT_TRUE(eventually(settled, 180'000))
+      << killed << " kills " << filesIn(out).join(u'|').toStdString() << " " << filesIn(home.path(QStringLiteral("TEMP"))).join(u' ').toStdString()
+      << " " << filesIn(home.path(QStringLiteral("in-Inks"))).join(u' ').toStdString() << " "
+      << filesIn(home.path(QStringLiteral("in-Render"))).join(u' ').toStdString() << "\n"
+      << home.userLog().toStdString() << home.trace().right(3000).toStdString();
+  EXPECT_EQ(filesIn(out).join(u'|').toStdString(), expected.join(u'|').toStdString());
+  for (const QString& name : expected) EXPECT_TRUE(formatOf(readFile(out + u'/' + name)) == Format::png) << name.toStdString();
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  const QStringList hidden = testsupport::hiddenTemporaryFilesBelow(home.folder());
+  EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
+  ServiceHome::stop(*vandrel);
+}

@@ -3,22 +3,29 @@
 #include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "convert/CConvert.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
 #include "convert/image/JpegEncoder.h"
 #include "convert/types/ImagePdfWriter.h"
-#include "io/AsideFile.h"
+#include "io/DeferredSync.h"
+#include "io/StagedFiles.h"
 #include "model/files/File.h"
 #include "model/files/FileNameText.h"
+#include "model/files/OutputJournal.h"
 #include "platform/Paths.h"
+
+#include <QFile>
+
+#include <unistd.h>
 
 namespace {
 
-void writeSidecar(const QString& outputPath, const QByteArray& xmp) {
+// The sidecar `<name>.XML` beside the PDF.
+QString sidecarPath(const QString& outputPath) {
   const qsizetype dot = outputPath.lastIndexOf(QLatin1Char('.'));
-  const QString path = (dot < 0 ? outputPath : outputPath.left(dot)) + QStringLiteral(".XML");
-  if (!io::writeWholeFile(path, xmp, io::deliveryMode())) writelog("Could not open file %s", path);
+  return (dot < 0 ? outputPath : outputPath.left(dot)) + QStringLiteral(".XML");
 }
 
 [[noreturn]] void conversionFailed(const ConvertJob& job, const QString& outputPath) {
@@ -35,9 +42,19 @@ QString imagePdfPath(const ConvertJob& job) {
 void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   File& file = job.file;
   const QString outputPath = imagePdfPath(job);
-  io::AsideFile output(outputPath, io::deliveryMode());
+  // Render and Render SWF make PDFs here too; only Create PDF writes the metadata.
+  const auto* createPdf = job.action.typeSettingsIf<actions::CreatePdfSettings>();
+  const bool withMetadata = createPdf && createPdf->writeMetadata;
+  // The PDF and its sidecar are written hidden and appear together after one
+  // record (model/files/OutputJournal.h): a kill never converts the image
+  // again into a PDF already delivered. The last use of the file ends with
+  // its source.
+  OutputJob delivery(job.outputJournal, file.tempName, file.actionIndex(), isLastUse(file));
+  delivery.stage(withMetadata ? QStringList{outputPath, sidecarPath(outputPath)} : QStringList{outputPath});
+  io::StagedFiles outputs;
+  const QString staged = outputs.reserve(outputPath);
   const std::unique_ptr<imagepdf::t2p_context> t2p = imagepdf::t2p_init();
-  if (!output.valid()) throwFail("Can't open output file %s for writing", outputPath);
+  if (staged.isEmpty()) throwFail("Can't open output file %s for writing", outputPath);
   ReadImage image = take();
   file.bytesDone = file.size / 2;
   QString encoderError;
@@ -55,12 +72,11 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   t2p->tiff_yres = float(image.bitmap.yDpi);
   image.bitmap = {};
   QByteArray xmp;
-  // Render and Render SWF make PDFs here too; only Create PDF writes the metadata.
-  const auto* createPdf = job.action.typeSettingsIf<actions::CreatePdfSettings>();
-  if (image.meta && createPdf && createPdf->writeMetadata) {
+  if (image.meta && withMetadata) {
     xmp = image.meta->serialize(true);
     t2p->pdf_xmp = &xmp;
-    writeSidecar(outputPath, xmp);
+    const QString sidecar = sidecarPath(outputPath);
+    if (!outputs.stage(sidecar, xmp)) writelog("Could not open file %s", sidecar);
   }
   imagepdf::t2p_describe_jpeg(*t2p);
   // The writer's many small pieces are gathered and written with one call.
@@ -72,7 +88,14 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   }};
   imagepdf::t2p_write_pdf_from_buffer(*t2p, sink, jpeg);
   file.bytesDone = file.size;
-  // A failed write (a full disk) fails the file instead of leaving a cut PDF.
-  if (t2p->t2p_error != 0 || !output.write(document) || !output.finish(true)) conversionFailed(job, outputPath);
+  // A failed write (a full disk) fails the file instead of leaving a cut PDF;
+  // the PDF and its folder are on disk before it is named.
+  QFile pdf(staged);
+  const bool written = t2p->t2p_error == 0 && pdf.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                       pdf.write(document) == document.size() && pdf.flush() && ::fsync(pdf.handle()) == 0;
+  pdf.close();
+  if (!written || !io::DeferredSync(destinationFolderPath(job)).sync()) conversionFailed(job, outputPath);
+  const QStringList failed = delivery.commit(outputs);
+  if (failed.contains(outputPath)) conversionFailed(job, outputPath);
+  for (const QString& target : failed) writelog("Could not open file %s", target);
 }
-

@@ -2,6 +2,7 @@
 #include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "convert/CConvert.h"
 #include "convert/ConvertJob.h"
 #include "convert/ExternalProgram.h"
 #include "convert/StandinEngines.h"
@@ -9,15 +10,23 @@
 #include "convert/types/GhostscriptRun.h"
 #include "convert/types/Render.h"
 #include "convert/types/RenderImage.h"
+#include "engine/copy/TargetPreparation.h"
+#include "io/DeferredSync.h"
+#include "io/StagedFiles.h"
 #include "model/files/File.h"
+#include "model/files/OutputJournal.h"
 #include "model/flow/RunState.h"
 #include "pdf/PdfDocument.h"
 #include "platform/Paths.h"
+#include "platform/SystemError.h"
 #include "standins/AcrobatPDDoc.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <cerrno>
 
 namespace render {
 namespace {
@@ -156,15 +165,41 @@ void renderSeparations(ConvertJob& job, RenderPaths paths) {
     const QString colourant = colourantOf(fileName, base);
     if (!colourant.isEmpty() && !processColours.contains(colourant)) add(fileName, colourant);
   }
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (!QFileInfo::exists(it->source)) throwFail("Gdiplus could not read image %s", it->source);
+  for (const Separation& separation : list) {
+    if (!QFileInfo::exists(separation.source)) throwFail("Gdiplus could not read image %s", separation.source);
+  }
+  // Every target passes the overwrite rule before anything is written.
+  const QString folder = destinationFolderPath(job);
+  const copyengine::TargetRule rule{action.overwriteRule, action.versionSuffix};
+  QStringList targets;
+  for (const Separation& separation : list) {
+    targets << copyengine::prepareTarget(rule, platform::joinPath(folder, separation.targetName), job.file.modified).path;
+  }
+  // The inks are written hidden and appear together after one record
+  // (model/files/OutputJournal.h): a kill never renders the file again into
+  // inks already delivered. The last use of the file ends with its source.
+  OutputJob output(job.outputJournal, job.file.tempName, job.file.actionIndex(), isLastUse(job.file));
+  output.stage(targets);
+  io::StagedFiles inks;
+  io::DeferredSync inksOnDisk(folder);
+  for (std::size_t i = list.size(); i-- > 0;) {
+    const QString& target = targets[qsizetype(i)];
+    debugLog("render separation %s", target);
+    const QString staged = inks.reserve(target);
+    if (staged.isEmpty()) throwW("Could not open output file %s (%s)", target, platform::systemErrorText(errno));
     if (action.renderOutput() == toTiff) {
-      moveToDestination(job, it->source, it->targetName);
-      continue;
+      if (!QFile::remove(staged) || !QFile::copy(list[i].source, staged)) throwW("Could not open output file %s", target);
+    } else {
+      saveImage(list[i].source, staged, action.renderOutput(), action.dpi);
     }
-    const QString encoded = platform::joinPath(job.tempFolder, QStringLiteral("encoded.") + it->targetName);
-    saveImage(it->source, encoded, action.renderOutput(), action.dpi);
-    moveToDestination(job, encoded, it->targetName);
+    if (job.stopEvent.isSet()) throwW("User pressed disconnect");
+  }
+  // The inks are on disk before they are named and their source goes.
+  if (!inksOnDisk.sync()) {
+    throwW("Could not write the separations of %s to disk: %s", job.file.tempName, platform::systemErrorText(errno));
+  }
+  for (const QString& target : output.commit(inks)) {
+    writelog("Could not write separation %s (%s)", target, platform::systemErrorText(errno));
   }
 }
 

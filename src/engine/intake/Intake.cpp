@@ -591,6 +591,17 @@ File* enterWork(std::unique_ptr<File> file, FolderNode& folder, const std::funct
 // in stays journaled while it waits on the lane; when a stop cuts its
 // extraction short it stays in the temporary folder, still journaled, and
 // the next start puts it back into its hot folder.
+// A mirror folder's copy that a stop cut short was dropped: the folder's
+// list no longer counts its file as handled, so the next scan takes it again
+// though its content did not change.
+void offerAgain(FolderNode& folder, const QString& directory, const QString& name) {
+  const std::lock_guard tree(folder.treeLock());
+  subFolderType* sub = folder.findTargetFolder(directory, false);
+  if (!sub) return;
+  const std::lock_guard entries(sub->lock());
+  if (FoundFile* entry = sub->findByName(name)) entry->scanState = scanOfferedAgain;
+}
+
 File* admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder, subFolderType* sub,
             FontExtractionLanes* fontLanes, IntakeJournal* journal) {
   {
@@ -602,18 +613,21 @@ File* admit(std::unique_ptr<File> file, FoundFile& found, FolderNode& folder, su
            traceAddress(file.get()));
   handOverHeldTrace();  // the lane traces on from here
   const QString tempName = file->tempName;
-  const QString source = file->folder + file->name;
+  const QString directory = file->folder;
+  const QString name = file->name;
+  const QString source = directory + name;
   // A mirror folder copies: its file stays in the hot folder.
   const bool moved = folder.settings.mirror == mirrorOff;
   if (journal && moved) journal->hold(tempName, source);
   auto held = std::make_shared<std::unique_ptr<File>>(std::move(file));
-  fontLanes->add(&folder, [held, &folder, fontLanes, journal, tempName, source, moved] {
+  fontLanes->add(&folder, [held, &folder, fontLanes, journal, tempName, directory, name, source, moved] {
     if (!enterWork(std::move(*held), folder, [fontLanes] { return fontLanes->stopRequested(); })) {
       if (moved) {
         writelog("Font extraction of %s stopped by the stop of processing: the file goes back to %s at the next start",
                  tempName, source);
       } else {
         QFile::remove(tempName);
+        offerAgain(folder, directory, name);
         writelog("Font extraction of %s stopped by the stop of processing: the copy is dropped, %s stays in its folder",
                  tempName, source);
       }
