@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 using actiontest::CheckCase;
@@ -147,9 +150,15 @@ TEST(RenderService, SeparationsGiveOneFilePerInkNamedAfterIt) {
   home.drop(QStringLiteral("ad.pdf"), testsupport::makePdf(1, spot), "Png");
   home.drop(QStringLiteral("sep.pdf"), testsupport::makePdf(1, spot), "Tiff");
   const QString out = home.path(QStringLiteral("out/"));
-  ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 10; }, 120'000))
-      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
-  for (const char* ink : {"Cyan", "Magenta", "Yellow", "Black", "PANTONE 185_C"}) {
+  const char* const inks[] = {"Cyan", "Magenta", "Yellow", "Black", "PANTONE 185_C"};
+  // The inks are staged under hidden names first: wait for their own names.
+  ASSERT_TRUE(eventually([&] {
+    return std::all_of(std::begin(inks), std::end(inks), [&](const char* ink) {
+      return QFile::exists(out + QStringLiteral("ad.%1.png").arg(QLatin1String(ink))) &&
+             QFile::exists(out + QStringLiteral("sep.%1.tif").arg(QLatin1String(ink)));
+    });
+  }, 120'000)) << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  for (const char* ink : inks) {
     EXPECT_TRUE(formatOf(readFile(out + QStringLiteral("ad.%1.png").arg(QLatin1String(ink)))) == Format::png) << ink;
     EXPECT_TRUE(formatOf(readFile(out + QStringLiteral("sep.%1.tif").arg(QLatin1String(ink)))) == Format::tiff) << ink;
   }

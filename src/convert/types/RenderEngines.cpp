@@ -189,6 +189,8 @@ void renderSeparations(ConvertJob& job, RenderPaths paths) {
     if (staged.isEmpty()) throwW("Could not open output file %s (%s)", target, platform::systemErrorText(errno));
     if (action.renderOutput() == toTiff) {
       if (!QFile::remove(staged) || !QFile::copy(list[i].source, staged)) throwW("Could not open output file %s", target);
+      // Flushed with the other inks before they are named.
+      io::deferSyncOf(staged);
     } else {
       saveImage(list[i].source, staged, action.renderOutput(), action.dpi);
     }

@@ -17,12 +17,9 @@ bool ErrorListCheck::check(bool forStart) {
 }
 
 bool ErrorListCheck::check(bool forStart, bool& listShown) {
-  std::shared_ptr<CErrorCheck> check;
-  const auto run = [this, &check] { check = backend_.checkConfigurationForList(); };
-  const bool checked = view_.wait ? view_.wait(run) : (run(), true);
+  // On the window's thread: the check marks the nodes the diagram paints.
+  const std::shared_ptr<CErrorCheck> check = backend_.checkConfigurationForList();
   view_.closeList();
-  // A cancelled check found nothing yet: processing stays off.
-  if (!checked) return true;
   if (!check) return false;
   if (check->messages().empty() && check->missingFolders().isEmpty()) return check->hasError();
   // While processing runs, lines of stopped flows alone show no list.

@@ -33,10 +33,6 @@ class ErrorListCheck {
     std::function<void()> closeList;
     // A new list shows these lines.
     std::function<void(List)> showList;
-    // Runs the check off the GUI thread (it probes every hot folder, and a
-    // hung mount must not freeze the window), showing a wait window while
-    // it takes long; false when the operator cancelled. None: at once.
-    std::function<bool(const std::function<void()>& check)> wait = {};
   };
 
   ErrorListCheck(FrameBackend& backend, dialogs::Prompts& prompts, View view);
