@@ -18,6 +18,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -90,10 +92,20 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   file.bytesDone = file.size;
   // A failed write (a full disk) fails the file instead of leaving a cut PDF;
   // the PDF and its folder are on disk before it is named.
-  QFile pdf(staged);
-  const bool written = t2p->t2p_error == 0 && pdf.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                       pdf.write(document) == document.size() && pdf.flush() && ::fsync(pdf.handle()) == 0;
-  pdf.close();
+  // The staged file is ours, made with O_EXCL; a link planted at its name
+  // since is never written through.
+  const int fd = t2p->t2p_error == 0 ? ::open(QFile::encodeName(staged).constData(),
+                                              O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
+                                     : -1;
+  bool written = fd >= 0;
+  for (qsizetype done = 0; written && done < document.size();) {
+    const ssize_t n = ::write(fd, document.constData() + done, std::size_t(document.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    done += n > 0 ? n : 0;
+  }
+  written = written && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
   if (!written || !io::DeferredSync(destinationFolderPath(job)).sync()) conversionFailed(job, outputPath);
   const QStringList failed = delivery.commit(outputs);
   if (failed.contains(outputPath)) conversionFailed(job, outputPath);
