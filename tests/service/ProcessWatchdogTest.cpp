@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,15 @@ using actiontest::CheckCase;
 using actiontest::ServiceHome;
 using testsupport::eventually;
 
+// Program names carry the test process's id: a suite run beside another on
+// the same machine must neither count nor end the other's programs.
+QString ownName(const char* base) { return QStringLiteral("%1-%2").arg(QLatin1String(base)).arg(::getpid()); }
+
 const CheckCase pass{"Pass", actiontest::noProjectCode, "", "<action type=\"MoveCopyFolder\" destinationfolderid=\"1\"/>", {}};
 
 // A copy of sleep under a name of the test's own, so only the program the watchdog starts has it
 // (each test its own name: tests run side by side).
-QString watchedProgram(const ServiceHome& home, const QString& name = QStringLiteral("Watched-Sleeper")) {
+QString watchedProgram(const ServiceHome& home, const QString& name = ownName("Watched-Sleeper")) {
   const QString program = home.path(name);
   EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
   QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
@@ -71,31 +76,32 @@ TEST(ProcessWatchdog, StartsAMissingProgramOnceAndLogsAFailedStartOnEveryPass) {
   const QString program = watchedProgram(home);
   home.writeSettings({&pass}, watchdogAttributes(true, program));
   testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
-  const QString started = QStringLiteral("Watched-Sleeper not running starting ") + program + QStringLiteral(" 300");
+  const QString sleeper = ownName("Watched-Sleeper");
+  const QString started = sleeper + QStringLiteral(" not running starting ") + program + QStringLiteral(" 300");
   ASSERT_TRUE(home.userLogShows(started)) << home.userLog().toStdString();
   const QString ghost = QStringLiteral("Ghost-Program not running error starting /nonexistent/Ghost-Program -x");
   EXPECT_TRUE(eventually([&] { return home.userLog().count(ghost) >= 3; })) << home.userLog().toStdString();
   // Recognised by its name in lower case too: the running copy is not started again.
-  EXPECT_EQ(runningProgramIds(QStringLiteral("watched-sleeper")).size(), 1u);
+  EXPECT_EQ(runningProgramIds(sleeper.toLower()).size(), 1u);
   const QString arguments = QString::fromUtf8(testsupport::readFile(
-      QStringLiteral("/proc/%1/cmdline").arg(runningProgramIds(QStringLiteral("Watched-Sleeper")).front())));
+      QStringLiteral("/proc/%1/cmdline").arg(runningProgramIds(sleeper).front())));
   EXPECT_EQ(arguments, program + QChar(0) + QStringLiteral("300") + QChar(0));
   EXPECT_EQ(home.userLog().count(started), 1);
   ServiceHome::stop(vandrel);
-  EXPECT_EQ(runningProgramIds(QStringLiteral("Watched-Sleeper")).size(), 1u) << "it runs on beside the program";
-  endAll(QStringLiteral("Watched-Sleeper"));
+  EXPECT_EQ(runningProgramIds(sleeper).size(), 1u) << "it runs on beside the program";
+  endAll(sleeper);
 }
 
 TEST(ProcessWatchdog, OffStartsNothing) {
   ServiceHome home;
-  home.writeSettings({&pass}, watchdogAttributes(false, watchedProgram(home, QStringLiteral("Unwatched-Sleeper"))));
+  home.writeSettings({&pass}, watchdogAttributes(false, watchedProgram(home, ownName("Unwatched-Sleeper"))));
   testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
   // A file through the flow: passes that start the workers have run.
   home.drop(QStringLiteral("a.pdf"), "x");
   ASSERT_TRUE(eventually([&] { return QFile::exists(home.path(QStringLiteral("out/a.pdf"))); }, 60'000));
   ServiceHome::stop(vandrel);
   EXPECT_FALSE(home.userLog().contains(QStringLiteral("not running"))) << home.userLog().toStdString();
-  EXPECT_TRUE(runningProgramIds(QStringLiteral("Unwatched-Sleeper")).empty());
+  EXPECT_TRUE(runningProgramIds(ownName("Unwatched-Sleeper")).empty());
 }
 
 // A line naming a path is recognised by the resolved path of the executable
@@ -115,10 +121,12 @@ TEST(ProcessWatchdog, KnowsAProgramByItsResolvedPathAndAnInterpreterByItsScript)
     ServiceHome home;
     QDir().mkpath(home.path(QStringLiteral("bin")));
     QDir().mkpath(home.path(QStringLiteral("elsewhere")));
-    const QString real = watchedProgram(home, QStringLiteral("bin/Linked-Sleeper-Real"));
-    const QString link = home.path(QStringLiteral("Linked-Sleeper"));
+    const QString linkName = ownName("Linked-Sleeper");
+    const QString realName = linkName + QStringLiteral("-Real");
+    const QString real = watchedProgram(home, QStringLiteral("bin/") + realName);
+    const QString link = home.path(linkName);
     ASSERT_TRUE(QFile::link(real, link));
-    const QString copy = watchedProgram(home, QStringLiteral("elsewhere/Linked-Sleeper-Real"));
+    const QString copy = watchedProgram(home, QStringLiteral("elsewhere/") + realName);
     const QString script = home.path(QStringLiteral("Watched-Script"));
     const QString otherScript = home.path(QStringLiteral("elsewhere/Watched-Script"));
     for (const QString& path : {script, otherScript}) testsupport::writeFile(path, "sleep \"$1\"\n");
@@ -137,13 +145,13 @@ TEST(ProcessWatchdog, KnowsAProgramByItsResolvedPathAndAnInterpreterByItsScript)
     testsupport::VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
     ASSERT_TRUE(passesSeen(home, 3)) << c.name << home.userLog().toStdString();
     ServiceHome::stop(vandrel);
-    const QString started = (c.interpreter ? QStringLiteral("sh") : QStringLiteral("Linked-Sleeper")) +
+    const QString started = (c.interpreter ? QStringLiteral("sh") : linkName) +
                             QStringLiteral(" not running starting ") + watched + QStringLiteral(" 300");
     EXPECT_EQ(home.userLog().count(started), c.sameProgram ? 0 : 1) << c.name << home.userLog().toStdString();
     for (const QString& path : {link, copy, script, otherScript}) {
       for (const pid_t group : groupsRunning(path)) ::kill(-group, SIGKILL);
     }
-    endAll(QStringLiteral("Linked-Sleeper-Real"));
+    endAll(realName);
   }
 }
 
