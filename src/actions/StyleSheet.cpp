@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "model/flow/LocalPathRule.h"
 #include "model/xml/XmlDocHandle.h"
 #include "platform/UniqueFd.h"
@@ -163,12 +164,12 @@ std::shared_ptr<const StyleSheet> StyleSheet::load(const QString& path) {
   xmlDocPtr document = bytes ? xmlReadMemory(bytes->constData(), int(bytes->size()), native.constData(), nullptr,
                                              styleSheetParseOptions)
                              : nullptr;
-  if (!document) throwFail("Could not open external stylesheet");
+  if (!document) throwFailAt(path, "Could not open external stylesheet");
   // On success the sheet owns the document; on failure it is ours to free.
   xsltStylesheetPtr sheet = xsltParseStylesheetDoc(document);
   if (!sheet) {
     xmlFreeDoc(document);
-    throwFail("Could not create XSL Processor");
+    throwFailAt(path, "Could not create XSL Processor");
   }
   return std::shared_ptr<const StyleSheet>(new StyleSheet(path, sheet));
 }

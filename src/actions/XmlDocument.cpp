@@ -155,7 +155,7 @@ XmlDocumentPtr parseXmlBytes(const QByteArray& bytes, XmlParseError& error) {
 XmlDocumentPtr loadXMLDocument(const QString& path) {
   for (int repeat = 0;; ++repeat) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throwW("Error 140: Could not open file");
+    if (!file.open(QIODevice::ReadOnly)) throwFileError(path, "Error 140: Could not open file");
     const QByteArray bytes = file.readAll();
     file.close();
     Attempt attempt = loadOnce(bytes);

@@ -1,6 +1,7 @@
 #include "actions/XsltInsert.h"
 
 #include "actions/StyleSheet.h"
+#include "app/PathFailures.h"
 
 #include "app/CWException.h"
 #include "model/files/File.h"
@@ -65,23 +66,23 @@ QString insertFromXmlDocument(const QString& xpath, const QString& documentPath,
   // A FIFO or device would hold the worker and the stop: regular files only, read whole within the cap.
   QString reason;
   const std::optional<QByteArray> content = StyleSheet::readRegularFile(documentPath, reason);
-  if (!content) throwFail("Could not open %s (%s)", documentPath, reason);
+  if (!content) throwFailAt(documentPath, "Could not open %s (%s)", documentPath, reason);
   const QByteArray url = QFile::encodeName(documentPath);
   XmlDocHandle document(xmlReadMemory(content->constData(), int(content->size()), url.constData(), nullptr, parseOptions));
-  if (!document) throwFail("Could not open %s (%x)", documentPath, lastErrorCode());
+  if (!document) throwFailAt(documentPath, "Could not open %s (%x)", documentPath, lastErrorCode());
 
   const auto prefs = lockedDown();
   Owned<xsltTransformContext, xsltFreeTransformContext> context(xsltNewTransformContext(sheet.get(), document.get()));
   if (!prefs || !context || xsltSetCtxtSecurityPrefs(prefs.get(), context.get()) != 0) {
-    throwFail("Could not transform %s (%x)", documentPath, lastErrorCode());
+    throwFailAt(documentPath, "Could not transform %s (%x)", documentPath, lastErrorCode());
   }
   XmlDocHandle result(
       xsltApplyStylesheetUser(sheet.get(), document.get(), nullptr, nullptr, nullptr, context.get()));
-  if (!result || context->state != XSLT_STATE_OK) throwFail("Could not transform %s (%x)", documentPath, lastErrorCode());
+  if (!result || context->state != XSLT_STATE_OK) throwFailAt(documentPath, "Could not transform %s (%x)", documentPath, lastErrorCode());
   xmlChar* bytes = nullptr;
   int length = 0;
   if (xsltSaveResultToString(&bytes, &length, result.get(), sheet.get()) != 0) {
-    throwFail("Could not transform %s (%x)", documentPath, lastErrorCode());
+    throwFailAt(documentPath, "Could not transform %s (%x)", documentPath, lastErrorCode());
   }
   const QString value = QString::fromUtf8(reinterpret_cast<const char*>(bytes), length);
   xmlFree(bytes);

@@ -18,6 +18,11 @@ CWException& CWException::setPath(QString path) {
   return *this;
 }
 
+QString CWException::textAbout(const QString& subject) const {
+  if (path_.isEmpty() || path_ == subject || message_.contains(path_)) return message_;
+  return cwexception_detail::cut(message_ + QStringLiteral(" (") + path_ + QLatin1Char(')'));
+}
+
 CWException& CWException::setSystemError(int error) {
   systemError_ = error;
   return *this;

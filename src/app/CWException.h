@@ -31,6 +31,10 @@ class CWException : public std::exception {
   int code() const { return code_; }
   int systemError() const { return systemError_; }
   const QString& path() const { return path_; }
+  // The message as the operator reads it about `subject` (the file in work):
+  // a failure about another file or folder names it, so the operator knows
+  // where to act, unless the message names it already.
+  QString textAbout(const QString& subject) const;
 
   CWException& setFailNow(bool failNow = true);
   CWException& setTimedWait(bool timedWait = true);

@@ -108,7 +108,7 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
   } catch (const CWException& e) {
     clearfile();
     debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(), traceAddress(&file));
-    file.setText(e.message(), e.failNow());
+    file.setFailure(e, e.failNow());
     {
       ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
       failOrRetry(file, e.failNow());

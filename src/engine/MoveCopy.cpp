@@ -153,7 +153,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
   } catch (const CWException& e) {
     file.bytesDone = 0;
     if (!e.failNow()) {
-      file.setText(e.message(), false);
+      file.setFailure(e, false);
       raiseFolderError(target, file, e);
     }
     throw;

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "indesign/CInDesign.h"
 #include "platform/Clock.h"
 
@@ -58,7 +59,7 @@ void CInDesignDoc::Open() {
       errorText = QStringLiteral("Could not open document : error ") + errorDetails(e);
       lastComError = e.code();
       owner.recoverFrom(e);
-      throwW("Could not open indesign document");
+      throwAt(path, "Could not open indesign document");
     }
     lastComError = 0;
     const IdPreferences view = document_->viewPreferences();

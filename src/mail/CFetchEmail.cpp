@@ -3,6 +3,7 @@
 #include "actions/import/QuorvaneImportDocument.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "mail/FetchNames.h"
 #include "io/StagedFiles.h"
 #include "mail/MailException.h"
@@ -314,10 +315,10 @@ void CFetchEmail::readEmlFile(const QString& path, int index, int count, Mail& m
   debugLog("Processing %i/%i : %s", index, count, path);
   debugLog("emailReceiveStruct::fetchMail loading eml file %s", path);
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throwW("Could not open %s", path);
+  if (!file.open(QIODevice::ReadOnly)) throwAt(path, "Could not open %s", path);
   // The same bound as a mail from the server.
   if (file.size() > CKWDPOP3Connection::defaultMaxMessageBytes) {
-    throwW("%s is larger than %lli bytes and is not read as a mail", path,
+    throwAt(path, "%s is larger than %lli bytes and is not read as a mail", path,
            static_cast<long long>(CKWDPOP3Connection::defaultMaxMessageBytes));
   }
   mail.bytes = file.readAll();

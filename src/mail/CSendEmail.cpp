@@ -94,7 +94,7 @@ void CSendEmail::sendFile(File& file) {
     clearfile();
     debugLog(" exception in convert thread %s%s error : %s %x", file.folder, file.name, e.message(),
              traceAddress(action));
-    file.setText(e.message(), e.failNow());
+    file.setFailure(e, e.failNow());
     ActiveFilesLock lock = environment_.services->flowModel.activeFiles().lock();
     if (e.failNow()) {
       file.setState(fileReady);

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "app/cipher/Md5Crc.h"
 #include "io/AsideFile.h"
 #include "io/StagedFiles.h"
@@ -151,7 +152,7 @@ void FetchJournal::save() const {
     content += '\n';
   }
   // Without this record a kill could deliver a mail twice, or leave half of one.
-  if (!platform::writeFileAtomically(path_, content)) throwW("Could not write %s (%s)", path_, platform::systemErrorText(errno));
+  if (!platform::writeFileAtomically(path_, content)) throwAt(path_, "Could not write %s (%s)", path_, platform::systemErrorText(errno));
 }
 
 void FetchJournal::recover() {

@@ -178,7 +178,7 @@ void activateOtherFile(AImport& action, File& file, const std::vector<FolderNode
     if (!QFileInfo(path).isFile()) throwAt(path, "Could not find %s", path);
     const QString name = QFileInfo(path).fileName();
     const int index = destination.matchingTemplate(name);
-    if (index < 0) throwW("%s does not match any templates in %s", path, destination.path());
+    if (index < 0) throwAt(path, "%s does not match any templates in %s", path, destination.path());
     QString error;
     if (!activate(path, name, index, destination, error)) {
       throwW("%s does not match any templates in %s (error : %s)", file.name, destination.path(), error);

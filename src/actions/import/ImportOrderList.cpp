@@ -3,6 +3,7 @@
 #include "actions/XmlDocument.h"
 #include "actions/import/AImport.h"
 #include "actions/import/ImportDelivery.h"
+#include "app/PathFailures.h"
 
 #include "app/CWException.h"
 #include "app/Logs.h"
@@ -73,7 +74,7 @@ void importOrderList(AImport& action, File& file, QByteArrayView buffer, const F
       deliverImported(action, archivePathOf(archive.path(), orderNumber), destination.path(), orderNumber,
                       action.deleteImported);
     } catch (const CWException& e) {
-      file.setText(e.message(), true);
+      file.setFailure(e, true);
     }
     if (logStep) logStep(file);
     if (!file.fileTemplate()) file.setFileTemplate(ownTemplate);
@@ -89,7 +90,7 @@ void importOrderList(AImport& action, File& file, QByteArrayView buffer, const F
   }
   if (errors.isEmpty()) return;
   // Written once, after the pass: the fail folder gets the lines not done.
-  if (!platform::writeDelivery(file.tempName, remaining)) throwW("Could not update %s after copiyng file", file.tempName);
+  if (!platform::writeDelivery(file.tempName, remaining)) throwAt(file.tempName, "Could not update %s after copiyng file", file.tempName);
   throwFail("%s", errors);
 }
 

@@ -79,7 +79,7 @@ serverFolderType* QuorvanePoster::groupForFile(File& file) const {
         const auto entry = action_.destinationPrefixes->findMatch(file, nullptr, true, nullptr);
         return entry ? groupAt(findServerFolderIndex(model, entry->prefixFolder)) : nullptr;
       } catch (const CWException& e) {
-        file.setText(e.message(), true);
+        file.setFailure(e, true);
         return nullptr;
       }
     }

@@ -194,7 +194,7 @@ serverFolderType* XmlRun::groupForFile() const {
         return index < 0 ? nullptr : model_.projectGroups[std::size_t(index)].get();
       } catch (const CWException& e) {
         // The file takes the matching error as its message and leaves its template.
-        file_.setText(e.message(), true);
+        file_.setFailure(e, true);
         return nullptr;
       }
     }

@@ -195,14 +195,14 @@ bool ASplit::doAction(File& file, ActionEnvironment& environment) {
   for (qsizetype i = 0; i < targets.size(); ++i) {
     debugLog("splitting page %i", int(i));
     const QString staged = pageFiles.reserve(targets[i]);
-    if (staged.isEmpty()) throwW("Could not open output file %s (%s)", targets[i], platform::systemErrorText(errno));
+    if (staged.isEmpty()) throwAt(targets[i], "Could not open output file %s (%s)", targets[i], platform::systemErrorText(errno));
     engine->writePage(int(i) + 1, staged);
     if (!ownModel().runState().processingRunning.load()) return false;
   }
   engine->close();
   // The pages are on disk before they are named and their source goes.
   if (!pagesOnDisk.sync()) {
-    throwW("Could not write the pages of %s to disk: %s", file.tempName, platform::systemErrorText(errno));
+    throwAt(file.tempName, "Could not write the pages of %s to disk: %s", file.tempName, platform::systemErrorText(errno));
   }
   for (const QString& target : job.commit(pageFiles)) {
     writelog("Could not write page %s (%s)", target, platform::systemErrorText(errno));

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfWriter.h"
 #include "standins/AcrobatPDDoc.h"
@@ -36,7 +37,7 @@ class InternalEngine : public SplitEngine {
       writer.write(target);
     } catch (const pdf::PdfError& e) {
       debugLog("Split page %i: %s", page, e.text());
-      if (e.kind() == pdf::ErrorKind::writeFailed) throwW("Could not open output file %s", target);
+      if (e.kind() == pdf::ErrorKind::writeFailed) throwAt(target, "Could not open output file %s", target);
       throwFail("Error importing page %i in %s", page, path_);
     }
   }
@@ -77,7 +78,7 @@ class AcrobatEngine : public SplitEngine {
       }
       if (!doc_->save(platform::standin::AcrobatPDDoc::fullSaveCollectGarbage, target)) {
         doc_->close();
-        throwFail("Acrobat could not save pdf %s", target);
+        throwFailAt(target, "Acrobat could not save pdf %s", target);
       }
       doc_->close();
     } catch (const platform::standin::AutomationError& e) {

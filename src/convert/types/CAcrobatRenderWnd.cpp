@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "io/AsideFile.h"
 #include "platform/Clock.h"
 #include "standins/StandinFaults.h"
@@ -105,7 +106,7 @@ void CAcrobatRenderWnd::render(const QString& pdfPath, const QString& bmpPath) {
     const std::uint64_t started = platform::tickCount();
     if (view_->openInWindowEx(pdfPath, window, zoom_) != -1) {
       if (QFileInfo::exists(pdfPath)) throwFail("Acrobat could not open file");
-      throwFail("Could not find file %s", pdfPath);
+      throwFailAt(pdfPath, "Could not find file %s", pdfPath);
     }
     documentOpen = true;
     view_->setTitle(QStringLiteral("Vandrel"));
@@ -154,9 +155,9 @@ void CAcrobatRenderWnd::grabBands(AcrobatViewerWindow& window, int pageWidth, in
     throwFail("The page is too large to render at %i dpi (%i x %i pixels)", resolution_, pageWidth, pageHeight);
   }
   io::AsideFile file(bmpPath, io::deliveryMode());
-  if (!file.valid()) throwW("Could not open %s", bmpPath);
+  if (!file.valid()) throwAt(bmpPath, "Could not open %s", bmpPath);
   const QByteArray header = bmpHeader(pageWidth, pageHeight, stride, zoom_);
-  if (!file.write(header)) throwW("Could not open %s", bmpPath);
+  if (!file.write(header)) throwAt(bmpPath, "Could not open %s", bmpPath);
   QByteArray band(qsizetype(stride) * windowHeight_, '\0');
   int position = pageHeight - windowHeight_;  // the bottom band first
   while (processingOn_()) {
@@ -177,7 +178,7 @@ void CAcrobatRenderWnd::grabBands(AcrobatViewerWindow& window, int pageWidth, in
       if (columnStart + windowWidth_ > pageWidth) overlap = windowWidth_ - pageWidth % windowWidth_;
     }
     const qsizetype bytes = qsizetype(stride) * windowHeight_;
-    if (!file.write(QByteArrayView(band.constData(), bytes))) throwW("Could not open %s", bmpPath);
+    if (!file.write(QByteArrayView(band.constData(), bytes))) throwAt(bmpPath, "Could not open %s", bmpPath);
     if (position == 0) break;
     position -= windowHeight_;
     if (position < 0) {
@@ -187,5 +188,5 @@ void CAcrobatRenderWnd::grabBands(AcrobatViewerWindow& window, int pageWidth, in
   }
   // Stopped meanwhile: the partial file is dropped.
   if (!processingOn_()) return;
-  if (!file.finish(true)) throwW("Could not open %s", bmpPath);
+  if (!file.finish(true)) throwAt(bmpPath, "Could not open %s", bmpPath);
 }

@@ -5,6 +5,7 @@
 #include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/types/CmykSeparations.h"
@@ -67,7 +68,7 @@ void correctCMYKEquivalance(ConvertJob& job) {
   }
   // The other file leaves its folder only once its copy is complete.
   if (other.anyChanged()) {
-    if (!QFile::remove(otherPath)) throwW("Could not delete %s", otherPath);
+    if (!QFile::remove(otherPath)) throwAt(otherPath, "Could not delete %s", otherPath);
   } else {
     copyengine::copyFile2(otherPath, alternatePath, rule, true, writeThrough);
   }

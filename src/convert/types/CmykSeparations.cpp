@@ -120,7 +120,7 @@ void CSeparations::load(const QString& path) {
 }
 
 void CSeparations::parseSeparation(const char* text, std::int64_t fileOffset, std::int64_t available) {
-  if (entries_.size() >= maxEntries) throwFail("%s holds more than %i spot colour definitions", path_, int(maxEntries));
+  if (entries_.size() >= maxEntries) throwFailAt(path_, "%s holds more than %i spot colour definitions", path_, int(maxEntries));
   const QByteArray copy = copyOf(text, available);
   auto entry = std::make_unique<separationEntry>();
   entry->kind = sepEntry::separation;
@@ -145,7 +145,7 @@ void CSeparations::parseSeparation(const char* text, std::int64_t fileOffset, st
 }
 
 void CSeparations::parseDeviceN(const char* text, std::int64_t available, QFile& file) {
-  if (entries_.size() >= maxEntries) throwFail("%s holds more than %i spot colour definitions", path_, int(maxEntries));
+  if (entries_.size() >= maxEntries) throwFailAt(path_, "%s holds more than %i spot colour definitions", path_, int(maxEntries));
   const QByteArray copy = copyOf(text, available);
   auto entry = std::make_unique<deviceNEntry>();
   entry->kind = sepEntry::deviceN;
@@ -168,9 +168,9 @@ void CSeparations::parseDeviceN(const char* text, std::int64_t available, QFile&
   if (!object) throwFail("Vandrel could not find object %i in %s", int(number), path_);
 
   const qint64 resume = file.pos();
-  if (!file.seek(object->offset)) throwW("Could not open file %s", path_);
+  if (!file.seek(object->offset)) throwAt(path_, "Could not open file %s", path_);
   QByteArray buffer = file.read(objectBytes);
-  if (!file.seek(resume)) throwW("Could not open file %s", path_);
+  if (!file.seek(resume)) throwAt(path_, "Could not open file %s", path_);
   const qsizetype obj = find(buffer, "obj");
   if (obj < 0) throwFail("Vandrel PDF error");
   qsizetype start = obj + 3;
@@ -211,13 +211,13 @@ void CSeparations::parseDeviceN(const char* text, std::int64_t available, QFile&
 
 void CSeparations::save(const QString& target) const {
   QFile source(path_);
-  if (!source.open(QIODevice::ReadOnly)) throwW("Could not open source file %s when trying to save %s", path_, target);
+  if (!source.open(QIODevice::ReadOnly)) throwAt(path_, "Could not open source file %s when trying to save %s", path_, target);
   io::AsideFile out(target, io::deliveryMode());
-  if (!out.valid()) throwW("Could not open target file %s", target);
+  if (!out.valid()) throwAt(target, "Could not open target file %s", target);
   const auto copyBytes = [&](qint64 count) {
     while (count > 0) {
       const QByteArray piece = source.read(std::min(count, copyPiece));
-      if (piece.isEmpty() || !out.write(piece)) throwW("Could not open target file %s", target);
+      if (piece.isEmpty() || !out.write(piece)) throwAt(target, "Could not open target file %s", target);
       count -= piece.size();
     }
   };
@@ -229,17 +229,17 @@ void CSeparations::save(const QString& target) const {
       // Two definitions naming one tint-transform object: the shared text is
       // written once when both received the same; anything else cannot be saved.
       if (last && last->offset == entry->offset && last->replacement == entry->replacement) continue;
-      throwFail("Overlapping colour definitions in %s cannot both be changed", path_);
+      throwFailAt(path_, "Overlapping colour definitions in %s cannot both be changed", path_);
     }
     copyBytes(entry->offset - written);
     if (!source.seek(entry->offset + entry->length) || !out.write(entry->replacement)) {
-      throwW("Could not open target file %s", target);
+      throwAt(target, "Could not open target file %s", target);
     }
     written = entry->offset + entry->length;
     last = entry.get();
   }
   copyBytes(source.size() - written);
-  if (!out.finish(true)) throwW("Could not open target file %s", target);
+  if (!out.finish(true)) throwAt(target, "Could not open target file %s", target);
 }
 
 }  // namespace convert

@@ -1,6 +1,7 @@
 // The body of the Create PDF convert type (ConvertTypes.h): the file's
 // image, read and scaled, as a one-page PDF.
 #include "app/CWException.h"
+#include "app/PathFailures.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
@@ -18,6 +19,6 @@ void createPdf(ConvertJob& job) {
   imageToPdf(job, [&job] { return readImage(job); });
   // On disk before the source goes.
   if (!outputsOnDisk.sync()) {
-    throwW("Could not write the PDF of %s to disk: %s", job.file.tempName, platform::systemErrorText(errno));
+    throwAt(job.file.tempName, "Could not write the PDF of %s to disk: %s", job.file.tempName, platform::systemErrorText(errno));
   }
 }

@@ -4,6 +4,7 @@
 #include "actions/XmlDocument.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "platform/Format.h"
 #include "platform/AtomicFile.h"
 #include "platform/Owned.h"
@@ -29,7 +30,7 @@ QString outputBase(const QString& destinationFolder, const QString& fileName) {
 }
 
 void save(const QString& path, const QByteArray& bytes) {
-  if (!platform::writeDelivery(path, bytes)) throwFail("Could not save XML to %s", path);
+  if (!platform::writeDelivery(path, bytes)) throwFailAt(path, "Could not save XML to %s", path);
 }
 
 QStringList fixXml(const CreateXmlJob& job) {

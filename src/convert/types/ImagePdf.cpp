@@ -3,6 +3,7 @@
 #include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "convert/CConvert.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
@@ -56,7 +57,7 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   io::StagedFiles outputs;
   const QString staged = outputs.reserve(outputPath);
   const std::unique_ptr<imagepdf::t2p_context> t2p = imagepdf::t2p_init();
-  if (staged.isEmpty()) throwFail("Can't open output file %s for writing", outputPath);
+  if (staged.isEmpty()) throwFailAt(outputPath, "Can't open output file %s for writing", outputPath);
   ReadImage image = take();
   file.bytesDone = file.size / 2;
   QString encoderError;

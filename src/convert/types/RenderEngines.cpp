@@ -2,6 +2,7 @@
 #include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "convert/CConvert.h"
 #include "convert/ConvertJob.h"
 #include "convert/ExternalProgram.h"
@@ -166,7 +167,7 @@ void renderSeparations(ConvertJob& job, RenderPaths paths) {
     if (!colourant.isEmpty() && !processColours.contains(colourant)) add(fileName, colourant);
   }
   for (const Separation& separation : list) {
-    if (!QFileInfo::exists(separation.source)) throwFail("Gdiplus could not read image %s", separation.source);
+    if (!QFileInfo::exists(separation.source)) throwFailAt(separation.source, "Gdiplus could not read image %s", separation.source);
   }
   // Every target passes the overwrite rule before anything is written.
   const QString folder = destinationFolderPath(job);
@@ -186,9 +187,9 @@ void renderSeparations(ConvertJob& job, RenderPaths paths) {
     const QString& target = targets[qsizetype(i)];
     debugLog("render separation %s", target);
     const QString staged = inks.reserve(target);
-    if (staged.isEmpty()) throwW("Could not open output file %s (%s)", target, platform::systemErrorText(errno));
+    if (staged.isEmpty()) throwAt(target, "Could not open output file %s (%s)", target, platform::systemErrorText(errno));
     if (action.renderOutput() == toTiff) {
-      if (!QFile::remove(staged) || !QFile::copy(list[i].source, staged)) throwW("Could not open output file %s", target);
+      if (!QFile::remove(staged) || !QFile::copy(list[i].source, staged)) throwAt(target, "Could not open output file %s", target);
       // Flushed with the other inks before they are named.
       io::deferSyncOf(staged);
     } else {
@@ -198,7 +199,7 @@ void renderSeparations(ConvertJob& job, RenderPaths paths) {
   }
   // The inks are on disk before they are named and their source goes.
   if (!inksOnDisk.sync()) {
-    throwW("Could not write the separations of %s to disk: %s", job.file.tempName, platform::systemErrorText(errno));
+    throwAt(job.file.tempName, "Could not write the separations of %s to disk: %s", job.file.tempName, platform::systemErrorText(errno));
   }
   for (const QString& target : output.commit(inks)) {
     writelog("Could not write separation %s (%s)", target, platform::systemErrorText(errno));

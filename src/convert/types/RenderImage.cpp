@@ -1,6 +1,7 @@
 #include "convert/types/RenderImage.h"
 
 #include "app/CWException.h"
+#include "app/PathFailures.h"
 #include "io/AsideFile.h"
 
 #include <Magick++.h>
@@ -33,13 +34,13 @@ void saveImage(const QString& source, const QString& target, int output, int dpi
   // Bytes in and out: the library would read "[...]" or "name:" in a path
   // as a frame selection or a coder.
   QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) throwFail("Gdiplus could not read image");
+  if (!in.open(QIODevice::ReadOnly)) throwFailAt(source, "Gdiplus could not read image");
   const QByteArray bytes = in.readAll();
   Magick::Image image;
   try {
     image.read(Magick::Blob(bytes.constData(), std::size_t(bytes.size())));
   } catch (const Magick::Exception&) {
-    throwFail("gdiplus could not open %s", source);
+    throwFailAt(source, "gdiplus could not open %s", source);
   }
   Magick::Blob encoded;
   try {
@@ -50,11 +51,11 @@ void saveImage(const QString& source, const QString& target, int output, int dpi
     image.magick(formats[output]);
     image.write(&encoded);
   } catch (const Magick::Exception&) {
-    throwFail("Could not save image %s", target);
+    throwFailAt(target, "Could not save image %s", target);
   }
   const QByteArrayView encodedBytes(static_cast<const char*>(encoded.data()), qsizetype(encoded.length()));
   if (!io::writeWholeFile(target, encodedBytes, io::deliveryMode())) {
-    throwFail("Could not save image %s", target);
+    throwFailAt(target, "Could not save image %s", target);
   }
 }
 

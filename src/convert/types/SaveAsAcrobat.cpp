@@ -3,6 +3,7 @@
 #include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
@@ -124,7 +125,7 @@ void acrobatSaveAs(ConvertJob& job) {
   // Acrobat saves aside; the files go to the destination with the action's overwrite rule.
   const QString savedFolder = platform::joinPath(job.tempFolder, QStringLiteral("saveas"));
   QDir(savedFolder).removeRecursively();
-  if (!QDir().mkpath(savedFolder)) throwW("Could not create folder %s", savedFolder);
+  if (!QDir().mkpath(savedFolder)) throwAt(savedFolder, "Could not create folder %s", savedFolder);
   const unsigned maxSize = unsigned(std::max(saveAs.maxSize, 0));
   std::uint64_t started = 0;
   for (;;) {

@@ -7,6 +7,7 @@
 #include "actions/split/SplitEngines.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/CConvert.h"
@@ -98,13 +99,13 @@ void splitToPdf(ConvertJob& job) {
     file.bytesDone = file.size * std::uint64_t(page) / std::uint64_t(pages);
     debugLog("AConvert::splitToPDF page %i", page);
     const QString staged = pageFiles.reserve(targets[page - 1]);
-    if (staged.isEmpty()) throwW("Could not open output file %s (%s)", targets[page - 1], platform::systemErrorText(errno));
+    if (staged.isEmpty()) throwAt(targets[page - 1], "Could not open output file %s (%s)", targets[page - 1], platform::systemErrorText(errno));
     engine->writePage(page, staged);
   }
   engine->close();
   // The pages are on disk before they are named and their source goes.
   if (!pagesOnDisk.sync()) {
-    throwW("Could not write the pages of %s to disk: %s", file.tempName, platform::systemErrorText(errno));
+    throwAt(file.tempName, "Could not write the pages of %s to disk: %s", file.tempName, platform::systemErrorText(errno));
   }
   for (const QString& target : output.commit(pageFiles)) {
     writelog("Could not write page %s (%s)", target, platform::systemErrorText(errno));

@@ -5,6 +5,7 @@
 #include "actions/AConvert.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
@@ -129,7 +130,7 @@ Magick::Image imageOfFrame(const image::RgbBitmap& frame, const QString& aviPath
     return Magick::Image(std::size_t(frame.width), std::size_t(frame.height), "RGB", Magick::CharPixel,
                          frame.pixels.data());
   } catch (const Magick::Exception&) {
-    throwFail("Error opening dib from frame %s %lu %x", aviPath, imageStatusError, imageStatusError);
+    throwFailAt(aviPath, "Error opening dib from frame %s %lu %x", aviPath, imageStatusError, imageStatusError);
   }
 }
 
@@ -145,13 +146,13 @@ void saveFrame(ConvertJob& job, Magick::Image& image, const QString& targetName)
     image.magick(encoders[action.renderOutput()]);
     image.write(&encoded);
   } catch (const Magick::Exception&) {
-    throwW("Error saving %s %lu %x", target, imageStatusError, imageStatusError);
+    throwAt(target, "Error saving %s %lu %x", target, imageStatusError, imageStatusError);
   }
   // Written aside in the temporary folder, then moved in with the overwrite rule.
   const QString aside = platform::joinPath(job.tempFolder, QStringLiteral("encoded.") + targetName);
   const QByteArrayView bytes(static_cast<const char*>(encoded.data()), qsizetype(encoded.length()));
   if (!io::writeWholeFile(aside, bytes, io::deliveryMode())) {
-    throwW("Error saving %s %lu %x", target, imageStatusError, imageStatusError);
+    throwAt(target, "Error saving %s %lu %x", target, imageStatusError, imageStatusError);
   }
   moveToDestination(job, aside, targetName);
 }
@@ -175,15 +176,15 @@ void renderSWF(ConvertJob& job) {
   if (!avi) {
     // Added: why the component recorded nothing.
     if (!reason.isEmpty()) writelog("SWF movie %s%s could not be recorded: %s", file.folder, file.name, reason);
-    throwFail("Error opening %s (%lu %x)", aviPath, error, error);
+    throwFailAt(aviPath, "Error opening %s (%lu %x)", aviPath, error, error);
   }
   const platform::standin::AviStream* stream = avi->videoStream(0);
-  if (!stream) throwFail("Error getting stream %s (%lu %x)", aviPath, platform::standin::aviErrorNoData,
+  if (!stream) throwFailAt(aviPath, "Error getting stream %s (%lu %x)", aviPath, platform::standin::aviErrorNoData,
                        platform::standin::aviErrorNoData);
   const long first = stream->start();
   const long length = stream->length();
   const auto frames = stream->openFrames();
-  if (!frames) throwFail("Error getting frame from stream %s", aviPath);
+  if (!frames) throwFailAt(aviPath, "Error getting frame from stream %s", aviPath);
   // Mended: 100 percent takes the last frame (the stream's length is one past it).
   const int framePct = action.typeSettings<actions::SwfRenderSettings>().framePct;
   long take = movieFrames == 1 ? length - 1 : long(std::int64_t(length) * framePct / 100);
@@ -192,7 +193,7 @@ void renderSWF(ConvertJob& job) {
   if (!dib) {
     debugLog("CConvert::renderSWF %s swf frames : %i avi frames %i startframe %i grabframe %i", file.name, movieFrames,
              length, first, take);
-    throwFail("Error getting dib from frame %s", aviPath);
+    throwFailAt(aviPath, "Error getting dib from frame %s", aviPath);
   }
   image::RgbBitmap frame = bitmapOfFrame(*dib);
   if (action.renderOutput() == toPdf) {

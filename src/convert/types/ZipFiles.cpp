@@ -289,7 +289,7 @@ void zipFile(ConvertJob& job) {
       ActiveFilesLock lock = active.lock();
       for (File* member : group) {
         if (member == &file) continue;
-        member->setText(e.message(), e.failNow());
+        member->setFailure(e, e.failNow());
         if (e.failNow()) {
           member->setState(fileReady);
           wakeFileQueue(*member, FileQueue::performAction);

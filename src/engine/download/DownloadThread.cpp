@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "engine/upload/EtherShareForks.h"
 #include "app/cipher/Md5Crc.h"
 #include "engine/copy/TargetNames.h"
@@ -420,7 +421,7 @@ bool downloadThread::transfer(FolderNode& folder, subFolderType& sub, FoundFile&
       serverSize = client.fileSize();
     } else {
       const qsizetype cut = remote.lastIndexOf(QLatin1Char('/'));
-      if (client.readDirectory(remote.left(cut + 1)) != ftp::FtpResult::Ok) throwW("Could not read FTP folder");
+      if (client.readDirectory(remote.left(cut + 1)) != ftp::FtpResult::Ok) throwAt(remote.left(cut + 1), "Could not read FTP folder");
       if (const ftp::FtpListEntry* listed = findListingEntry(client.listing(), entry.name)) serverSize = listed->size;
     }
     if (serverSize > file.bytesDone) {

@@ -1,6 +1,7 @@
 #include "engine/ftp/FileStreams.h"
 
 #include "app/CWException.h"
+#include "app/PathFailures.h"
 
 namespace ftp {
 namespace {
@@ -8,7 +9,7 @@ namespace {
 // Hands moved bytes to the stage; its failure is the file's.
 void feedStage(ByteStage* stage, const QFile& file, const char* data, std::size_t size) {
   if (stage != nullptr && !stage->write(QByteArrayView(data, static_cast<qsizetype>(size)))) {
-    throwW("File error : %s %s", file.fileName(), QStringLiteral("processing on the way failed"));
+    throwAt(file.fileName(), "File error : %s %s", file.fileName(), QStringLiteral("processing on the way failed"));
   }
 }
 

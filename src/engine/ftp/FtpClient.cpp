@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "engine/ftp/FileStreams.h"
 #include "engine/ftp/FtpListing.h"
 #include "engine/ftp/FtpNames.h"
@@ -595,7 +596,7 @@ FtpResult FtpClient::readDirectory(const QString& path) {
                                    [&raw, &path](const char* data, std::size_t size) {
                                      // Ends the transfer (ABOR) with this as the error.
                                      if (raw.size() + qint64(size) > maxListingBytes) {
-                                       throwW("LIST %s: the listing is longer than %lli bytes and was refused", path,
+                                       throwAt(path, "LIST %s: the listing is longer than %lli bytes and was refused", path,
                                               static_cast<long long>(maxListingBytes));
                                      }
                                      raw.append(data, static_cast<qsizetype>(size));

@@ -329,7 +329,7 @@ bool bringIn(IntakeServices& intake, File& file, const FolderNode& folder, const
       file.crc32 = done.crc32;
     }
   } catch (const CWException& e) {
-    file.setText(e.message(), false);
+    file.setFailure(e, false);
     file.abort = true;
     return false;
   }
@@ -402,7 +402,7 @@ bool checkfile(File& file, const QString& fullName, subFolderType* sub, const fi
     }
     return true;
   } catch (const CWException& e) {
-    file.setText(e.message(), true);
+    file.setFailure(e, true);
     return false;
   }
 }
@@ -475,7 +475,7 @@ bool checkProject(File& file) {
     }
     return true;
   } catch (const CWException& e) {
-    file.setText(e.message(), true);
+    file.setFailure(e, true);
     debugLog("checkfile %s%s %x file NOT OK : error %s", file.folder, file.name, traceAddress(&file), file.extras().message);
     return false;
   }

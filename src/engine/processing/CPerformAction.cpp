@@ -1,5 +1,6 @@
 #include "engine/processing/CPerformAction.h"
 
+#include "app/PathFailures.h"
 #include "engine/EngineServices.h"
 
 #include "app/CWException.h"
@@ -119,7 +120,7 @@ bool CPerformAction::processAction(File& file) {
       checkInPlaceFile(file);
       done = action->doAction(file, environment);
     } catch (const CWException& e) {
-      if (file.mayTryOtherAction) file.setText(e.message(), e.failNow());
+      if (file.mayTryOtherAction) file.setFailure(e, e.failNow());
       ActiveFilesLock lock = activeFiles().lock();
       if (e.timedWait()) {
         // A timed wait: the action set the activation with File::setTimer.
@@ -205,7 +206,7 @@ bool CPerformAction::moveToFailFolder(File& file) {
   request.noads = settings.noads;
   request.noCompanion = file.noCompanionInWork;
   try {
-    if (!QDir().mkpath(request.targetFolder)) throwW("Could not create folder %s", request.targetFolder);
+    if (!QDir().mkpath(request.targetFolder)) throwAt(request.targetFolder, "Could not create folder %s", request.targetFolder);
     copyengine::CopyControl control;
     control.keepGoing = [&] { return services_->flowModel.runState().processingRunning.load() && !file.abort; };
     control.progress = [&](std::uint64_t bytes) { file.bytesDone = bytes; };

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "engine/socket/SocketPackageCopy.h"
 #include "engine/socket/SocketRequestRecords.h"
 #include "model/settings/SettingsFile.h"
@@ -323,5 +324,5 @@ void CSocketSendData::writeFileData(QFile& file) {
     bytesSent_ += static_cast<std::uint64_t>(count);
     debugLog("dataSocket.WriteComm %lu", count);
   }
-  if (bytesSent_ < replyLength_) throwW("Could not read the whole file %s", file.fileName());
+  if (bytesSent_ < replyLength_) throwAt(file.fileName(), "Could not read the whole file %s", file.fileName());
 }

@@ -3,6 +3,7 @@
 #include "app/CVandrelApp.h"
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "app/cipher/Md5Crc.h"
 #include "app/ProgramPaths.h"
 #include "model/settings/FlowExport.h"
@@ -91,15 +92,15 @@ class ProgramSettings {
   void load(bool mustExist) {
     const QFileInfo info(settingsPath());
     if (!info.exists() || info.size() == 0) {
-      if (mustExist) throwW("There are no settings (Vandrel.XML) in %s", paths_.programFolder);
+      if (mustExist) throwAt(paths_.programFolder, "There are no settings (Vandrel.XML) in %s", paths_.programFolder);
     } else {
       QFile input(settingsPath());
       QString error;
       if (!input.open(QIODevice::ReadOnly) || !loadXMLFromBuffer(input.readAll(), &error)) {
-        throwW("%s cannot be read; start Vandrel once to repair it", settingsPath());
+        throwAt(settingsPath(), "%s cannot be read; start Vandrel once to repair it", settingsPath());
       }
     }
-    if (!file().loadSettingsFile(settingsPath())) throwW("%s cannot be read", settingsPath());
+    if (!file().loadSettingsFile(settingsPath())) throwAt(settingsPath(), "%s cannot be read", settingsPath());
     loadProjects();
   }
 
@@ -171,7 +172,7 @@ int importCommand(const FlowCommand& command, const ProgramPaths& paths, const S
   // plain instance (exclusive) and with -multivandrel ones (shared) alike.
   platform::SingleInstanceLock instance;
   const bool free = instance.tryAcquire(paths.programFolder, QString::fromLatin1(CVandrelApp::mutexName));
-  if (!free) throwW("Vandrel is running; stop it before importing a flow into %s", paths.programFolder);
+  if (!free) throwAt(paths.programFolder, "Vandrel is running; stop it before importing a flow into %s", paths.programFolder);
 
   const QString source = QFileInfo(command.operands[0]).absoluteFilePath();
   const QByteArray bytes = readFlowFile(source);
@@ -199,7 +200,7 @@ int importCommand(const FlowCommand& command, const ProgramPaths& paths, const S
   FlowGroup& flow = import.finish();
 
   if (!file.saveSettings() || md5OfBytes(file.documentBytes()) != file.lastSettingsDigest()) {
-    throwW("%s could not be written; the flow is not imported", settings.settingsPath());
+    throwAt(settings.settingsPath(), "%s could not be written; the flow is not imported", settings.settingsPath());
   }
   writelog("Imported flow %s from %s", flow.name, source);
   print(stdout, QStringLiteral("Flow \"%1\" imported from %2").arg(flow.name, source));

@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "engine/copy/Delivery.h"
 #include "engine/copy/TargetNames.h"
 #include "engine/processing/CCalcHashThread.h"
@@ -195,7 +196,7 @@ bool uploadProgress::copyToFolder(const Pick& pick) {
     auto lock = environment_->activeFiles->lock();
     // Failing now leaves the template, so the action worker fails the file
     // instead of running the same upload again at once.
-    file.setText(error.message(), error.failNow() && !error.timedWait());
+    file.setFailure(error, error.failNow() && !error.timedWait());
     if (error.timedWait()) {
       file.setTimer(copyRetryDelay, true, waitTimed);
       file.setState(fileWaiting);
@@ -471,7 +472,7 @@ void uploadProgress::backupRemoteFile(File& file, FolderNode& target) {
       client.changeToParentDirectory();
       throwW("could not move existing file to backup folder (%s)", reply);
     }
-    if (client.makeDirectory(backupFolder) != ftp::FtpResult::Ok) throwW("could not access or create backup folder");
+    if (client.makeDirectory(backupFolder) != ftp::FtpResult::Ok) throwAt(backupFolder, "could not access or create backup folder");
     if ((lastResult_ = client.rename(remote, backupName)) != ftp::FtpResult::Ok) {
       throwW("could not move existing file to backup folder (%s)", backupName);
     }

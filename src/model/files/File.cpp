@@ -1,5 +1,6 @@
 #include "model/files/File.h"
 
+#include "app/CWException.h"
 #include "app/Logs.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/files/ActiveFiles.h"
@@ -309,6 +310,11 @@ void File::setText(const QString& text, bool detach) {
   // A file that never had a message gets no extras for an empty one.
   if (!cut.isEmpty() || !extras().message.isEmpty()) editExtras().message = cut;
   publishUnderListLock();
+}
+
+void File::setFailure(const CWException& failure, bool detach) {
+  const QString original = folder + name;
+  setText(failure.path() == original ? failure.message() : failure.textAbout(tempName.path()), detach);
 }
 
 void File::sanitizeMessage() {

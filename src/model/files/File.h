@@ -31,6 +31,8 @@
 #include <memory>
 #include <vector>
 
+class CWException;
+
 class ActionGroup;
 class ActionNodeBase;
 class ActiveFiles;
@@ -236,6 +238,9 @@ class File {
   // `detach` the file first loses its template (a failed file) and its
   // failure is attributed.
   void setText(const QString& text, bool detach);
+  // setText with a failure's text, naming the other file or folder it is
+  // about (CWException::textAbout).
+  void setFailure(const CWException& failure, bool detach);
   template <class... Args>
   void logError(bool detach, const char* format, const Args&... args);
   // The extras' `message` with double quotes as single quotes and controls as blanks.

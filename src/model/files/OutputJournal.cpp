@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "platform/AtomicFile.h"
 #include "platform/SystemError.h"
 
@@ -97,7 +98,7 @@ void OutputJournal::save() const {
     content += '\n';
   }
   // Without this record a kill could deliver the files twice.
-  if (!platform::writeFileAtomically(path_, content)) throwW("Could not write %s (%s)", path_, platform::systemErrorText(errno));
+  if (!platform::writeFileAtomically(path_, content)) throwAt(path_, "Could not write %s (%s)", path_, platform::systemErrorText(errno));
 }
 
 void OutputJournal::staging(const QString& source, int action, const QStringList& targets, bool removeSource) {

@@ -1,6 +1,7 @@
 #include "model/settings/FlowExport.h"
 
 #include "app/CWException.h"
+#include "app/PathFailures.h"
 #include "app/crash/CrashReport.h"
 #include "app/crash/CrashReportScrubber.h"
 #include "model/flow/ActionNodeBase.h"
@@ -159,9 +160,9 @@ QByteArray flowFileBytes(SettingsFile& settings, FlowGroup& flow, const QStringL
 void exportFlow(SettingsFile& settings, FlowGroup& flow, const QStringList& baseFolders, const QString& path,
                 bool overwrite) {
   if (path.isEmpty()) throwW("Please enter a filename");
-  if (!overwrite && QFileInfo::exists(path)) throwW("The file %s exists already", path);
+  if (!overwrite && QFileInfo::exists(path)) throwAt(path, "The file %s exists already", path);
   const QByteArray bytes = flowFileBytes(settings, flow, baseFolders);
-  if (!platform::writeFileAtomically(path, bytes)) throwW("Could not open file %s", path);
+  if (!platform::writeFileAtomically(path, bytes)) throwAt(path, "Could not open file %s", path);
   debugLog("flow %s exported to %s", flow.name, path);
 }
 

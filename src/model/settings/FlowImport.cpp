@@ -2,6 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
+#include "app/PathFailures.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/flow/ActionReferences.h"
 #include "model/flow/FlowModel.h"
@@ -223,7 +224,7 @@ FlowImport::FlowImport(SettingsFile& target, const QByteArray& bytes, FlowImport
   if (bytes.size() > maxFileBytes) throwW("The flow file is too large (%lli bytes)", static_cast<long long>(bytes.size()));
   if (!options_.importFolder.isEmpty()) {
     if (!localPathProblem(options_.importFolder).isEmpty()) {
-      throwW("The flow import folder %s must be an absolute path", options_.importFolder);
+      throwAt(options_.importFolder, "The flow import folder %s must be an absolute path", options_.importFolder);
     }
     options_.importFolder = platform::withTrailingSeparator(QDir::cleanPath(options_.importFolder));
   }
@@ -309,11 +310,11 @@ FlowImport::~FlowImport() = default;
 
 QByteArray readFlowFile(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throwW("Could not open %s", path);
-  if (file.size() > FlowImport::maxFileBytes) throwW("The flow file %s is too large", path);
+  if (!file.open(QIODevice::ReadOnly)) throwAt(path, "Could not open %s", path);
+  if (file.size() > FlowImport::maxFileBytes) throwAt(path, "The flow file %s is too large", path);
   const qint64 size = file.size();
   const QByteArray bytes = file.read(size);
-  if (bytes.size() != size) throwW("Could not read from file %s", path);
+  if (bytes.size() != size) throwAt(path, "Could not read from file %s", path);
   return bytes;
 }
 
@@ -342,7 +343,7 @@ void FlowImport::checkPaths() const {
   }
   for (const QString& failFolder : failFolders_) {
     if (const QString problem = localPathProblem(failFolder); !problem.isEmpty()) {
-      throwW("The fail folder %s of the flow file %s", failFolder, problem);
+      throwAt(failFolder, "The fail folder %s of the flow file %s", failFolder, problem);
     }
   }
 }
@@ -429,7 +430,7 @@ void FlowImport::replaceInFolderPaths(const QString& search, const QString& repl
     const qsizetype at = folder.name.indexOf(search, 0, Qt::CaseInsensitive);
     if (at < 0) continue;
     const QString path = platform::withTrailingSeparator(QString(folder.name).replace(at, search.size(), replacement));
-    if (const QString problem = localPathProblem(path); !problem.isEmpty()) throwW("The folder path %s %s", path, problem);
+    if (const QString problem = localPathProblem(path); !problem.isEmpty()) throwAt(path, "The folder path %s %s", path, problem);
     changes.emplace_back(&folder, path);
   }
   for (const auto& [folder, path] : changes) {
@@ -495,7 +496,7 @@ void FlowImport::createFoldersOnDisk() const {
   for (const QString& path : paths) {
     // Network paths are the network's business.
     if (path.startsWith(QStringLiteral("//"))) continue;
-    if (!QDir().mkpath(path)) throwW("Could not create folder %s", path);
+    if (!QDir().mkpath(path)) throwAt(path, "Could not create folder %s", path);
     debugLog("flow import: folder %s is there", path);
   }
 }

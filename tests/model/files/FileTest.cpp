@@ -1,5 +1,6 @@
 #include "model/SampleFlow.h"
 
+#include "app/CWException.h"
 #include "app/Logs.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/ConvertType.h"
@@ -152,6 +153,32 @@ TEST(File, WhereNothingReadsRecordsAFilePublishesNothing) {
   EXPECT_EQ(shown.published()->id(), shown.id());
   auto lock = list.lock();
   list.takeAll();
+}
+
+// A failure's text names the other file or folder it is about, so the
+// operator knows where to act; the file in work and a path the text names
+// already are not repeated.
+TEST(File, AFailureAboutAnotherFileNamesIt) {
+  File file;
+  file.folder = QStringLiteral("/hot/in/");
+  file.name = QStringLiteral("a.pdf");
+  file.tempName = QStringLiteral("/work/temp/a.pdf");
+  struct Case {
+    const char* path;
+    const char* message;
+    const char* shown;
+  };
+  for (const Case c : {Case{"", "disc full", "disc full"},
+                       Case{"/work/temp/a.pdf", "Could not read number of pages", "Could not read number of pages"},
+                       Case{"/hot/in/a.pdf", "Could not open", "Could not open"},
+                       Case{"/styles/order.xsl", "Could not open /styles/order.xsl", "Could not open /styles/order.xsl"},
+                       Case{"/styles/order.xsl", "Could not open external stylesheet",
+                            "Could not open external stylesheet (/styles/order.xsl)"}}) {
+    CWException failure{QString::fromUtf8(c.message)};
+    failure.setPath(QString::fromUtf8(c.path));
+    file.setFailure(failure, false);
+    EXPECT_EQ(file.extras().message, QString::fromUtf8(c.shown)) << c.path;
+  }
 }
 
 TEST(File, ChangesThatOthersReadArePublishedAsNewRecords) {
