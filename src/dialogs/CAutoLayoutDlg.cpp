@@ -12,9 +12,9 @@ CAutoLayoutDlg::CAutoLayoutDlg(RootSettings& settings)
                    {gridRadio + 2, ControlKind::radio, QStringLiteral("Spring")},
                    {gridRadio + 3, ControlKind::radio, QStringLiteral("Tree")},
                    {0, ControlKind::group, {}},
-                   {iterationsEdit, ControlKind::edit, QStringLiteral("Iterations")},
-                   {distance1Edit, ControlKind::edit, QStringLiteral("Distance 1")},
-                   {distance2Edit, ControlKind::edit, QStringLiteral("Distance 2")}}),
+                   {iterationsEdit, ControlKind::edit, QStringLiteral("Iterations"), Place::row, Width::number},
+                   {distance1Edit, ControlKind::edit, QStringLiteral("Distance 1"), Place::row, Width::number},
+                   {distance2Edit, ControlKind::edit, QStringLiteral("Distance 2"), Place::row, Width::number}}),
       settings_(settings) {}
 
 void CAutoLayoutDlg::onInit() {

@@ -113,7 +113,8 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       if (spec.width == Width::path) return new PathField(parent);
       return new QLabel(spec.label, parent);
     case ControlKind::value: {
-      auto* value = new QLabel(parent);
+      // A value as wide as a path (a file name) shows in a field and loses its middle when longer.
+      auto* value = spec.width == Width::path ? new PathField(parent) : new QLabel(parent);
       value->setProperty(valueKindProperty, true);
       value->setTextInteractionFlags(Qt::TextSelectableByMouse);
       return value;
@@ -469,7 +470,7 @@ void ControlPanel::push(int except) {
       link->setVisited(state.checked);
     } else if (auto* path = dynamic_cast<PathField*>(widget)) {
       // Nothing chosen: the table's text shows greyed in the field.
-      path->setPath(state.text, path->property(tableLabelProperty).toString());
+      path->setPath(state.text, path->property(valueKindProperty).toBool() ? QString() : path->property(tableLabelProperty).toString());
     } else if (auto* label = qobject_cast<QLabel*>(widget)) {
       // A label without a text of its own shows the one of its table entry.
       const QString shown =

@@ -6,8 +6,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <cmath>
 
 namespace dialogs {
 
@@ -60,6 +63,27 @@ void applyWidth(const ControlSpec& spec, QWidget& widget) {
       if (qobject_cast<QLineEdit*>(&widget)) widget.setMinimumWidth(40 * metrics.averageCharWidth());
       break;
   }
+}
+
+// Qt measures a text with a mnemonic as one run but draws the underlined
+// letter as a run of its own, so a kerned pair ("To") is drawn wider than
+// measured and loses its last pixels: the control keeps room for the text
+// as drawn.
+void keepRoomForMark(QWidget& widget, const QString& marked) {
+  const qsizetype mark = marked.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+  if (mark < 0) return;
+  const QFontMetricsF runs(widget.font());
+  const auto plain = [](QString part) { return part.replace(QStringLiteral("&&"), QStringLiteral("&")); };
+  const qreal drawn = runs.horizontalAdvance(plain(marked.left(mark))) + runs.horizontalAdvance(marked.at(mark + 1)) +
+                      runs.horizontalAdvance(plain(marked.mid(mark + 2)));
+  const int more = int(std::ceil(drawn)) - QFontMetrics(widget.font()).size(Qt::TextShowMnemonic, marked).width();
+  if (more > 0) widget.setMinimumWidth(widget.minimumSizeHint().width() + more);
+}
+
+QLabel* markedLabel(MnemonicPicker& mnemonics, const QString& text, QWidget& parent) {
+  auto* label = new QLabel(mnemonics.marked(text), &parent);
+  keepRoomForMark(*label, label->text());
+  return label;
 }
 
 }  // namespace
@@ -117,6 +141,7 @@ void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
   // Check boxes, radio buttons and buttons take their letters from the same pool as the labels.
   if (auto* box = qobject_cast<QAbstractButton*>(widget); box && !box->text().isEmpty()) {
     box->setText(mnemonics_.marked(box->text()));
+    keepRoomForMark(*box, box->text());
   }
   widget->setProperty(fillsLineProperty, fillsLine(spec));
   widget->setProperty(pathEditProperty, spec.width == Width::path && isField(spec.kind));
@@ -142,7 +167,7 @@ void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
     inColumn_ = true;
   } else if (place == Place::beside && row_) {
     if (labelled) {
-      auto* label = new QLabel(mnemonics_.marked(spec.label), &panel_);
+      auto* label = markedLabel(mnemonics_, spec.label, panel_);
       label->setBuddy(widget);
       if (spec.id != 0) labels_[spec.id] = label;
       row_->line.push_back(label);
@@ -156,7 +181,7 @@ void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
     row.button = button;
     row.line.push_back(widget);
     if (labelled) {
-      row.label = new QLabel(mnemonics_.marked(spec.label), &panel_);
+      row.label = markedLabel(mnemonics_, spec.label, panel_);
       row.label->setBuddy(widget);
     }
     row_ = std::move(row);

@@ -53,6 +53,12 @@ TEST(FailFolderBox, AChosenFailFolderIsDrawnBelowItsTemplateWithItsPages) {
   EXPECT_GT(failBox.top(), templateBox.bottom());
   const QLineF moveArrow(templateBox.center(), view.boxOf(out)->bounds().center());
   EXPECT_FALSE(failBox.intersects(QRectF(moveArrow.p1(), moveArrow.p2()).normalized().adjusted(0, -8, 0, 8)));
+  // Clear of every other box the diagram draws.
+  for (const controls::DiagramBox* box : view.diagram().boxes()) {
+    if (box != view.boxOf(fail)) {
+      EXPECT_FALSE(failBox.intersects(box->bounds())) << box->text().toStdString();
+    }
+  }
 
   // Its own pages, from its box.
   const QPointF at = failBox.center();

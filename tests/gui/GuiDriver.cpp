@@ -1,4 +1,5 @@
 #include "GuiDriver.h"
+#include "PictureChecks.h"
 
 #include "actions/ActionFactory.h"
 #include "app/CommandLine.h"
@@ -213,6 +214,8 @@ void expectTidy(QDialog& dialog, const QString& name) {
                                "\" without its field");
     }
   }
+  expectWholeTexts(dialog, name);
+  expectNarrowNumberFields(dialog, name);
 }
 
 }  // namespace

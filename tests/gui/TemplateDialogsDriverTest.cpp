@@ -172,7 +172,12 @@ TEST(TemplateDialogs, PrefixAndRenameDialogsCancelWithoutAChange) {
                                  "expecttext 1176 dropped.pdf\n"
                                  "set 1176 page.pdf\n"
                                  "press 1005\n"
+                                 "expecttext 1177 page.pdf\n"
                                  "shot test-rename-rules\n"
+                                 "set 1176 mueller-druck-spring-catalogue-2027-cover-and-pages.pdf\n"
+                                 "press 1005\n"
+                                 "expecttext 1177 mueller-druck-spring-catalogue-2027-cover-and-pages.pdf\n"
+                                 "shot test-rename-rules-long\n"
                                  "ok\n"
                                  "cancel\n"
                                  "samexml\n"),

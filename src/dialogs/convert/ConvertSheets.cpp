@@ -18,11 +18,11 @@ void setNumberText(ControlFields& page, int id, int value) { page.setText(id, QS
 
 CDownsamplePage::CDownsamplePage(actions::AConvert& work)
     : CToolTipPage(pageIdDownsample, QStringLiteral("Downsample"),
-                   {{qualityEdit, ControlKind::edit, QStringLiteral("JPEG quality")},
+                   {{qualityEdit, ControlKind::edit, QStringLiteral("JPEG quality"), Place::row, Width::number},
                     {0, ControlKind::group, QStringLiteral("Change resolution")},
                     {noneRadio, ControlKind::radio, QStringLiteral("None")},
                     {toDpiRadio, ControlKind::radio, QStringLiteral("To DPI")},
-                    {dpiEdit, ControlKind::edit, {}}}),
+                    {dpiEdit, ControlKind::edit, {}, Place::row, Width::number}}),
       work_(work) {}
 
 void CDownsamplePage::onInit() {
@@ -149,10 +149,10 @@ CImageCompareDlg::CImageCompareDlg(actions::AConvert& work)
     : CToolTipDlg(dialogIdImageCompare, false, QStringLiteral("Image Compare Properties"),
                   {{0, ControlKind::group, QStringLiteral("Markup Tolerance Properties")},
                    {percentEdit, ControlKind::edit, QStringLiteral("Percent"), Place::row, Width::number},
-                   {areaEdit, ControlKind::edit, QStringLiteral("Area")},
-                   {thresholdEdit, ControlKind::edit, QStringLiteral("Threshold")},
+                   {areaEdit, ControlKind::edit, QStringLiteral("Area"), Place::row, Width::number},
+                   {thresholdEdit, ControlKind::edit, QStringLiteral("Threshold"), Place::row, Width::number},
                    {markupCombo, ControlKind::combo, QStringLiteral("Markup Mode")},
-                   {opacityEdit, ControlKind::edit, QStringLiteral("Image Opacity")}}),
+                   {opacityEdit, ControlKind::edit, QStringLiteral("Image Opacity"), Place::row, Width::number}}),
       work_(work) {}
 
 void CImageCompareDlg::onInit() {
@@ -179,7 +179,7 @@ CItemcodePropertiesPage::CItemcodePropertiesPage(actions::InDesignPageNames& nam
     : CToolTipPage(pageIdItemcode, QStringLiteral("Itemcode properties"),
                    {{0, ControlKind::group, QStringLiteral("Replace existing itemcode in generated files with")},
                     {lengthRadio, ControlKind::radio, QStringLiteral("Length of pagenumber (leading zeroes are inserted)")},
-                    {lengthEdit, ControlKind::edit, {}},
+                    {lengthEdit, ControlKind::edit, {}, Place::row, Width::number},
                     {nameRadio, ControlKind::radio, QStringLiteral("Name from indesign")},
                     {keepRadio, ControlKind::radio, QStringLiteral("Do not change itemcode")}}),
       names_(names) {}
@@ -239,8 +239,8 @@ CLanguagesPage::CLanguagesPage(actions::InDesignPageNames& names, Prompts& promp
     : CToolTipPage(pageIdLanguages, QStringLiteral("Languages"),
                    {{enableCheck, ControlKind::check, QStringLiteral("Enable multi language")},
                     {0, ControlKind::group, QStringLiteral("Language ID")},
-                    {fromEdit, ControlKind::edit, QStringLiteral("From")},
-                    {toEdit, ControlKind::edit, QStringLiteral("To")},
+                    {fromEdit, ControlKind::edit, QStringLiteral("From"), Place::row, Width::number},
+                    {toEdit, ControlKind::edit, QStringLiteral("To"), Place::row, Width::number},
                     {relativeToCheck, ControlKind::check, QStringLiteral("Relative To field")},
                     {leftRadio, ControlKind::radio, QStringLiteral("Left")},
                     {rightRadio, ControlKind::radio, QStringLiteral("Right")},

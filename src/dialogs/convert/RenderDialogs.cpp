@@ -38,7 +38,7 @@ void CRenderFileDlg::store() {
 CRenderSwfDlg::CRenderSwfDlg(actions::AConvert& action)
     : CConvertSettingsDlg(action, dialogIdSwf, true, QStringLiteral("Render SWF"),
                           {{outputCombo, ControlKind::combo, QStringLiteral("Render to")},
-                           {qualityEdit, ControlKind::edit, QStringLiteral("JPEG Quality")},
+                           {qualityEdit, ControlKind::edit, QStringLiteral("JPEG Quality"), Place::row, Width::number},
                            {zoomEdit, ControlKind::edit, QStringLiteral("Zoom (in percent)"), Place::row, Width::number},
                            {0, ControlKind::group, QStringLiteral("Multi frame SWF")},
                            {framePctEdit, ControlKind::edit, QStringLiteral("Use frame at position (in percent)"), Place::row, Width::number},

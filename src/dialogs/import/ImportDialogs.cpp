@@ -121,7 +121,7 @@ int CImportFindSheet::DoModal(SubDialogs& dialogs) {
 CStoreLinkPage::CStoreLinkPage(actions::AImport& action)
     : CImportFindSheet(action, QStringLiteral("Store Link"), pageIdStoreLink,
                        {{0, ControlKind::group, QStringLiteral("Store id")},
-                        {storeIdEdit, ControlKind::edit, {}},
+                        {storeIdEdit, ControlKind::edit, {}, Place::row, Width::number},
                         {0, ControlKind::group, QStringLiteral("HTML link")},
                         {linkEdit, ControlKind::edit, {}},
                         {0, ControlKind::group, QStringLiteral("Fix network path")},
@@ -197,7 +197,7 @@ CInDesignLanguageCodeDlg::CInDesignLanguageCodeDlg(actions::AImport& action)
                    {atLeftRadio, ControlKind::radio, QStringLiteral("Left")},
                    {atRightRadio, ControlKind::radio, QStringLiteral("Right")},
                    {0, ControlKind::group, QStringLiteral("Position")},
-                   {atEdit, ControlKind::edit, QStringLiteral("At")},
+                   {atEdit, ControlKind::edit, QStringLiteral("At"), Place::row, Width::number},
                    {atDirectionCombo, ControlKind::combo, {}},
                    {0, ControlKind::group, QStringLiteral("Separator")},
                    {separatorEdit, ControlKind::edit, {}}}),

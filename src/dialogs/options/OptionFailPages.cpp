@@ -131,7 +131,7 @@ COptionXmlPage::COptionXmlPage(const OptionsHost& host)
     : CToolTipPage(pageIdXml, QStringLiteral("XML"),
                    {{0, ControlKind::group, QStringLiteral("Global XML Settings")},
                     {daysToKeep, ControlKind::edit,
-                     QStringLiteral("Days to store itemcodes (XML2Quorvane Store Itemcode option)")},
+                     QStringLiteral("Days to store itemcodes (XML2Quorvane Store Itemcode option)"), Place::row, Width::number},
                     itemCodeUniqueField.spec()}),
       host_(host) {}
 

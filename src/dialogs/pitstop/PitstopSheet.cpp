@@ -16,7 +16,7 @@ std::vector<ControlSpec> withInsertControls(std::vector<ControlSpec> controls) {
            {0, ControlKind::group, QStringLiteral("Insert position")},
            {atLeftRadio, ControlKind::radio, QStringLiteral("Left")},
            {atRightRadio, ControlKind::radio, QStringLiteral("Right")},
-           {atEdit, ControlKind::edit, QStringLiteral("At")},
+           {atEdit, ControlKind::edit, QStringLiteral("At"), Place::row, Width::number},
            {atDirectionCombo, ControlKind::combo, {}}}) {
     controls.push_back(spec);
   }

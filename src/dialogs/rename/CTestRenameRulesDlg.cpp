@@ -15,8 +15,9 @@ CTestRenameRulesDlg::CTestRenameRulesDlg(const actions::ActionNode& action, std:
     : CToolTipDlg(dialogIdTestRenameRules, true, QStringLiteral("Test rename rules"),
                   {{0, ControlKind::group, QStringLiteral("Test")},
                    {inputEdit, ControlKind::edit, QStringLiteral("Test input")},
-                   {outputEdit, ControlKind::edit, QStringLiteral("Test output")},
-                   {testButton, ControlKind::button, QStringLiteral("Test")}}),
+                   {testButton, ControlKind::button, QStringLiteral("Test")},
+                   // The whole row, as wide as a path: a long name loses its middle, the whole is its tooltip.
+                   {outputEdit, ControlKind::value, QStringLiteral("Test output"), Place::row, Width::path}}),
       action_(action), rules_(std::move(rules)), counter_(counter) {}
 
 void CTestRenameRulesDlg::onDropFiles(const QStringList& paths) {

@@ -21,7 +21,6 @@ class CTestRenameRulesDlg final : public CToolTipDlg {
 
   CTestRenameRulesDlg(const actions::ActionNode& action, std::vector<actions::renameRuleStruct> rules, int counter);
 
-  void onInit() override { setEnabled(outputEdit, false); }
   void onCommand(int id) override;
   QString getToolTipText(int controlId) const override;
   // A dropped file's name, without its folder, becomes the test input.

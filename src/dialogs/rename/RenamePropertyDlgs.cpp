@@ -20,7 +20,7 @@ CCounterDlg::CCounterDlg(renameRuleStruct& rule, RenameEdit& edit, Prompts& prom
                    {noneRadio, ControlKind::radio, QStringLiteral("None")},
                    {moduloRadio, ControlKind::radio, QStringLiteral("Modulos")},
                    {divisionRadio, ControlKind::radio, QStringLiteral("Division")},
-                   {operationNumber, ControlKind::edit, {}},
+                   {operationNumber, ControlKind::edit, {}, Place::row, Width::number},
                    {0, ControlKind::group, {}},
                    {lengthEdit, ControlKind::edit, QStringLiteral("Minimum Length"), Place::row, Width::number},
                    {incrementEdit, ControlKind::edit, QStringLiteral("Increment counter by"), Place::row, Width::number},

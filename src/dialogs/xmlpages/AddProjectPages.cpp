@@ -32,14 +32,14 @@ CCustomViewPage::CCustomViewPage(actions::AAddProject& action)
     : CToolTipPage(pageIdCustomView, QStringLiteral("Custom View"),
                    {{enableCheck, ControlKind::check, QStringLiteral("Enable")},
                     {0, ControlKind::group, QStringLiteral("IDs")},
-                    {customViewEdit, ControlKind::edit, QStringLiteral("Custom View")},
-                    {areaEdit, ControlKind::edit, QStringLiteral("Area")},
+                    {customViewEdit, ControlKind::edit, QStringLiteral("Custom View"), Place::row, Width::number},
+                    {areaEdit, ControlKind::edit, QStringLiteral("Area"), Place::row, Width::number},
                     {0, ControlKind::group, QStringLiteral("Page range")},
                     {fromPdfRadio, ControlKind::radio, QStringLiteral("Get from PDF")},
                     {dynamicRadio, ControlKind::radio, QStringLiteral("Dynamic")},
                     {waitEdit, ControlKind::edit, QStringLiteral("Wait minutes"), Place::row, Width::number},
                     {staticRadio, ControlKind::radio, QStringLiteral("Static")},
-                    {maxPageEdit, ControlKind::edit, QStringLiteral("Page 1 to")}}),
+                    {maxPageEdit, ControlKind::edit, QStringLiteral("Page 1 to"), Place::row, Width::number}}),
       action_(action) {}
 
 void CCustomViewPage::onInit() {

@@ -10,8 +10,8 @@ namespace {
 
 std::vector<ControlSpec> withPositionGroup(std::vector<ControlSpec> controls, const QString& groupTitle) {
   controls.push_back({0, ControlKind::group, groupTitle});
-  controls.push_back({fromEdit, ControlKind::edit, QStringLiteral("From")});
-  controls.push_back({toEdit, ControlKind::edit, QStringLiteral("To")});
+  controls.push_back({fromEdit, ControlKind::edit, QStringLiteral("From"), Place::row, Width::number});
+  controls.push_back({toEdit, ControlKind::edit, QStringLiteral("To"), Place::row, Width::number});
   controls.push_back({directionCombo, ControlKind::combo, QStringLiteral("Direction")});
   controls.push_back({leftRadio, ControlKind::radio, QStringLiteral("Left")});
   controls.push_back({rightRadio, ControlKind::radio, QStringLiteral("Right")});

@@ -22,7 +22,7 @@ void keepFirstCharacter(ControlFields& page, int id) {
 CSplitActionPage::CSplitActionPage(FlowNode& context, ActionSheetHost& host)
     : CActionPage(context, std::make_unique<actions::ASplit>(), pageIdSplit,
                   {{lengthEdit, ControlKind::edit,
-                    QStringLiteral("Length of pagenumber in generated file (leading zeroes are inserted)")},
+                    QStringLiteral("Length of pagenumber in generated file (leading zeroes are inserted)"), Place::row, Width::number},
                    {separatorEdit, ControlKind::edit, QStringLiteral("Separator between pagenumbers")}},
                   host) {}
 
@@ -63,7 +63,7 @@ CSplitAdvancedPage::CSplitAdvancedPage(actions::ASplit& action, Prompts& prompts
                     {insertRadio, ControlKind::radio, QStringLiteral("Insert pagenumber in filename")},
                     {replaceRadio, ControlKind::radio, QStringLiteral("Replace existing page number in filename")},
                     {0, ControlKind::group, QStringLiteral("Insert position")},
-                    {atEdit, ControlKind::edit, QStringLiteral("At")},
+                    {atEdit, ControlKind::edit, QStringLiteral("At"), Place::row, Width::number},
                     {atDirectionCombo, ControlKind::combo, {}},
                     {0, ControlKind::group, QStringLiteral("Position")},
                     {atLeftRadio, ControlKind::radio, QStringLiteral("Left")},

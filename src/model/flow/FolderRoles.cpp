@@ -1,6 +1,7 @@
 #include "model/flow/FolderRoles.h"
 
 #include "model/flow/ActionNodeBase.h"
+#include "model/flow/FailBoxPlace.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/MailTargetFolders.h"
 #include "model/flow/TemplateNode.h"
@@ -157,10 +158,9 @@ FolderNode* addFailFolderNode(FlowModel& model, templateType& fileTemplate) {
   if (fileTemplate.failfolder.isEmpty()) return nullptr;
   if (FolderNode* found = failFolderNode(model, fileTemplate)) return found;
   FolderNode& made = model.newFolder(platform::withTrailingSeparator(fileTemplate.failfolder));
-  // Below its template: the arrows of its actions leave it to the right.
-  constexpr int belowTemplate = 96;
-  made.flowx = fileTemplate.flowx;
-  made.flowy = fileTemplate.flowy + belowTemplate;
+  const QPoint corner = freeFailBoxCorner(model, fileTemplate, made);
+  made.flowx = corner.x();
+  made.flowy = corner.y();
   return &made;
 }
 

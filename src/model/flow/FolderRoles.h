@@ -32,6 +32,6 @@ void markActionTarget(FlowModel& model, FolderNode* folder, const ActionNodeBase
 // case and a final "/"); null when no hot folder has that path.
 FolderNode* failFolderNode(FlowModel& model, const templateType& fileTemplate);
 // The hot folder of the template's fail folder, made (placed below the
-// template) when no hot folder has that path, so that the diagram draws it
+// template, in free space) when no hot folder has that path, so that the diagram draws it
 // like every other folder a flow uses; null when the template has none.
 FolderNode* addFailFolderNode(FlowModel& model, templateType& fileTemplate);

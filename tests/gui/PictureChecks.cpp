@@ -1,0 +1,200 @@
+#include "PictureChecks.h"
+
+#include "dialogs/PathField.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleValidator>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTabBar>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace guitest {
+
+namespace {
+
+[[noreturn]] void refuse(const QString& name, const QString& what) {
+  throw std::runtime_error("GUI driver: " + name.toStdString() + ' ' + what.toStdString());
+}
+
+// The width a text takes on one line, its mnemonic's "&" not drawn. Qt
+// draws the underlined letter as a run of its own, so a kerned pair ("To")
+// is drawn wider than one measure of the text says: the larger of the two.
+int textWidth(const QFontMetrics& metrics, const QString& text) {
+  const int measured = metrics.size(Qt::TextShowMnemonic, text).width();
+  const qsizetype mark = text.indexOf(QRegularExpression(QStringLiteral("&[^&]")));
+  if (mark < 0) return measured;
+  const QFontMetricsF runs(metrics);
+  const auto plain = [](QString part) { return part.replace(QStringLiteral("&&"), QStringLiteral("&")); };
+  const qreal drawn = runs.horizontalAdvance(plain(text.left(mark))) + runs.horizontalAdvance(text.at(mark + 1)) +
+                      runs.horizontalAdvance(plain(text.mid(mark + 2)));
+  return std::max(measured, int(std::ceil(drawn)));
+}
+
+// Controls inside a list or table (its cell editors) belong to the view.
+bool insideView(const QWidget& widget) {
+  for (const QWidget* parent = widget.parentWidget(); parent; parent = parent->parentWidget()) {
+    if (qobject_cast<const QAbstractItemView*>(parent)) return true;
+  }
+  return false;
+}
+
+bool labelCutsText(const QLabel& label) {
+  if (label.text().isEmpty() || dynamic_cast<const dialogs::PathField*>(&label)) return false;
+  if (label.wordWrap()) return label.heightForWidth(label.width()) > label.height();
+  const QSize needed = label.minimumSizeHint();
+  if (label.width() < needed.width() || label.height() < needed.height()) return true;
+  // A plain text measured as drawn, inside the label's frame and margin.
+  const bool plain = label.textFormat() == Qt::PlainText || (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text()));
+  return plain && label.contentsRect().width() - 2 * label.margin() < textWidth(label.fontMetrics(), label.text());
+}
+
+// A push button draws its text centred in its frame: the width the style
+// gives the text alone (a button with text is made at least 80 wide, which
+// the text does not need).
+bool buttonCutsText(const QAbstractButton& button) {
+  if (button.text().isEmpty()) return false;
+  const auto* push = qobject_cast<const QPushButton*>(&button);
+  if (!push) {
+    // A check box's or radio button's size hint holds its text as measured.
+    const int drawnMore = textWidth(button.fontMetrics(), button.text()) -
+                          button.fontMetrics().size(Qt::TextShowMnemonic, button.text()).width();
+    return button.width() < button.minimumSizeHint().width() + drawnMore || button.height() < button.fontMetrics().height();
+  }
+  QStyleOptionButton option;
+  option.initFrom(push);
+  option.features = push->autoDefault() ? QStyleOptionButton::AutoDefaultButton : QStyleOptionButton::None;
+  int content = textWidth(push->fontMetrics(), push->text());
+  if (!push->icon().isNull()) content += push->iconSize().width() + 4;
+  const QSize needed =
+      push->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(content, push->fontMetrics().height()), push);
+  return push->width() < needed.width() || push->height() < push->fontMetrics().height();
+}
+
+bool groupCutsTitle(const QGroupBox& group) {
+  if (group.title().isEmpty()) return false;
+  QStyleOptionGroupBox option;
+  option.initFrom(&group);
+  option.text = group.title();
+  option.lineWidth = 1;
+  option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+  if (group.isCheckable()) option.subControls |= QStyle::SC_GroupBoxCheckBox;
+  const QRect title = group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group);
+  return !group.rect().contains(title) || title.width() < textWidth(group.fontMetrics(), group.title());
+}
+
+// A tab shows its whole text, and every tab is in view (no scroll arrows).
+bool tabCutsText(const QTabBar& tabs, int tab) {
+  const QRect place = tabs.tabRect(tab);
+  if (!tabs.rect().contains(place)) return true;
+  const int padding = tabs.style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, &tabs);
+  int content = textWidth(tabs.fontMetrics(), tabs.tabText(tab));
+  if (!tabs.tabIcon(tab).isNull()) content += tabs.iconSize().width();
+  return place.width() - padding < content;
+}
+
+// The digits of the largest number a validator takes (with its sign); 0: no validator of numbers.
+int validatorDigits(const QValidator* validator) {
+  const auto digits = [](double number) { return int(QString::number(qint64(std::abs(number))).size()); };
+  if (const auto* whole = qobject_cast<const QIntValidator*>(validator)) {
+    return std::max(digits(whole->top()), digits(whole->bottom())) + (whole->bottom() < 0 ? 1 : 0);
+  }
+  if (const auto* real = qobject_cast<const QDoubleValidator*>(validator)) {
+    return std::max(digits(real->top()), digits(real->bottom())) + (real->bottom() < 0 ? 1 : 0) + 1 + real->decimals();
+  }
+  return 0;
+}
+
+bool holdsNumber(const QString& text) {
+  static const QRegularExpression number(QStringLiteral("^[+-]?\\d+([.,]\\d+)?$"));
+  return number.match(text.trimmed()).hasMatch();
+}
+
+// The width an edit for numbers needs: its digits, its frame and inner
+// margins (what its size hint adds to 17 "x"), and two lines' height.
+int numberEditWidth(const QLineEdit& edit, int digits) {
+  const QFontMetrics& metrics = edit.fontMetrics();
+  const int frame = edit.sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+  return metrics.horizontalAdvance(QString(digits, QLatin1Char('0'))) + frame + 2 * metrics.height();
+}
+
+}  // namespace
+
+void expectWholeTexts(QDialog& dialog, const QString& name) {
+  const auto shown = [&](const QWidget* widget) { return widget->isVisibleTo(&dialog) && !insideView(*widget); };
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (shown(label) && labelCutsText(*label)) {
+      refuse(name, QStringLiteral("cuts the text of the label \"%1\" (%2 x %3, needs %4 x %5)")
+                       .arg(label->text())
+                       .arg(label->width())
+                       .arg(label->height())
+                       .arg(label->wordWrap() ? label->width() : std::max(label->minimumSizeHint().width(), textWidth(label->fontMetrics(), label->text())))
+                       .arg(label->wordWrap() ? label->heightForWidth(label->width()) : label->minimumSizeHint().height()));
+    }
+  }
+  for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+    if (shown(button) && buttonCutsText(*button)) {
+      refuse(name, QStringLiteral("cuts the text of the button \"%1\" (%2 wide)").arg(button->text()).arg(button->width()));
+    }
+  }
+  for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
+    if (shown(group) && groupCutsTitle(*group)) {
+      refuse(name, QStringLiteral("cuts the title of the group \"%1\" (%2 wide)").arg(group->title()).arg(group->width()));
+    }
+  }
+  for (const QTabBar* tabs : dialog.findChildren<QTabBar*>()) {
+    if (!shown(tabs)) continue;
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+      if (tabs->isTabVisible(tab) && tabCutsText(*tabs, tab)) {
+        refuse(name, QStringLiteral("cuts the tab \"%1\"").arg(tabs->tabText(tab)));
+      }
+    }
+  }
+}
+
+void expectNarrowNumberFields(QDialog& dialog, const QString& name) {
+  const auto shown = [&](const QWidget* widget) {
+    const QWidget* parent = widget->parentWidget();
+    // An editable combo's or a spin box's own edit is the combo's or the spin box's.
+    const bool inner = qobject_cast<const QComboBox*>(parent) || qobject_cast<const QAbstractSpinBox*>(parent);
+    return widget->isVisibleTo(&dialog) && !insideView(*widget) && !inner;
+  };
+  for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+    if (!shown(edit) || edit->echoMode() != QLineEdit::Normal) continue;
+    const int digits = validatorDigits(edit->validator());
+    if (digits == 0 && !holdsNumber(edit->text())) continue;
+    const int needed = numberEditWidth(*edit, digits == 0 ? 10 : digits);
+    if (edit->width() > needed) {
+      refuse(name, QStringLiteral("gives the number \"%1\" (field %2) a field %3 wide, where %4 hold it")
+                       .arg(edit->text(), edit->objectName())
+                       .arg(edit->width())
+                       .arg(needed));
+    }
+  }
+  for (const QAbstractSpinBox* spin : dialog.findChildren<QAbstractSpinBox*>()) {
+    if (!shown(spin)) continue;
+    const int needed = spin->sizeHint().width() + 2 * spin->fontMetrics().height();
+    if (spin->width() > needed) {
+      refuse(name, QStringLiteral("gives the number field %1 a width of %2, where %3 hold its numbers")
+                       .arg(spin->objectName())
+                       .arg(spin->width())
+                       .arg(needed));
+    }
+  }
+}
+
+}  // namespace guitest

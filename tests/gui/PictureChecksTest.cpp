@@ -1,0 +1,145 @@
+// The GUI driver's checks of every picture bite: a planted dialog with a cut
+// text or a number in a wide field fails its picture, a tidy one passes.
+#include "GuiDriver.h"
+
+#include "dialogs/PathField.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct PlantedPage {
+  const char* name;
+  // Puts the control into the dialog's layout.
+  std::function<void(QDialog&, QVBoxLayout&)> plant;
+  const char* refusal;  // part of the check's message; empty: the picture passes
+};
+
+// Fixed at `width`: the layout cannot give it what it needs.
+template <class Widget>
+Widget* fixed(Widget* widget, int width) {
+  widget->setFixedWidth(width);
+  return widget;
+}
+
+const char* const longText = "A text much longer than the room it gets";
+
+const PlantedPage plantedPages[] = {
+    {"label", [](QDialog& d, QVBoxLayout& l) { l.addWidget(fixed(new QLabel(longText, &d), 60)); }, "cuts the text of the label"},
+    {"wrapped-label",
+     [](QDialog& d, QVBoxLayout& l) {
+       auto* label = fixed(new QLabel(longText, &d), 80);
+       label->setWordWrap(true);
+       label->setFixedHeight(label->fontMetrics().height());
+       l.addWidget(label);
+     },
+     "cuts the text of the label"},
+    {"kerned-mnemonic",
+     [](QDialog& d, QVBoxLayout& l) {
+       // As a form lays out a label: at its smallest width. Its underlined "T" is drawn unkerned.
+       auto* label = new QLabel("&To", &d);
+       auto* field = new QLineEdit(&d);
+       label->setBuddy(field);
+       l.addWidget(fixed(label, label->minimumSizeHint().width()));
+       l.addWidget(field);
+     },
+     "cuts the text of the label"},
+    {"button", [](QDialog& d, QVBoxLayout& l) { l.addWidget(fixed(new QPushButton(longText, &d), 90)); },
+     "cuts the text of the button"},
+    {"check-box", [](QDialog& d, QVBoxLayout& l) { l.addWidget(fixed(new QCheckBox(longText, &d), 90)); },
+     "cuts the text of the button"},
+    {"radio", [](QDialog& d, QVBoxLayout& l) { l.addWidget(fixed(new QRadioButton(longText, &d), 90)); },
+     "cuts the text of the button"},
+    {"group",
+     [](QDialog& d, QVBoxLayout& l) {
+       auto* group = fixed(new QGroupBox(longText, &d), 90);
+       (new QVBoxLayout(group))->addWidget(new QLabel("x", group));
+       l.addWidget(group);
+     },
+     "cuts the title of the group"},
+    {"tab",
+     [](QDialog& d, QVBoxLayout& l) {
+       auto* tabs = fixed(new QTabWidget(&d), 150);
+       tabs->addTab(new QWidget, longText);
+       tabs->addTab(new QWidget, "Second page");
+       l.addWidget(tabs);
+     },
+     "cuts the tab"},
+    {"number-text", [](QDialog& d, QVBoxLayout& l) { l.addWidget(fixed(new QLineEdit("25", &d), 600)); },
+     "gives the number \"25\""},
+    {"number-validator",
+     [](QDialog& d, QVBoxLayout& l) {
+       auto* edit = fixed(new QLineEdit(&d), 200);
+       edit->setValidator(new QIntValidator(0, 99, edit));
+       l.addWidget(edit);
+     },
+     "gives the number"},
+    {"spin-box", [](QDialog& d, QVBoxLayout& l) { l.addWidget(fixed(new QSpinBox(&d), 500)); }, "gives the number field"},
+    {"tidy",
+     [](QDialog& d, QVBoxLayout& l) {
+       l.addWidget(new QLabel(longText, &d));
+       auto* wrapped = fixed(new QLabel(longText, &d), 80);
+       wrapped->setWordWrap(true);
+       wrapped->setMinimumHeight(wrapped->heightForWidth(80));
+       l.addWidget(wrapped);
+       l.addWidget(new QPushButton("&Browse", &d), 0, Qt::AlignLeft);
+       l.addWidget(new QCheckBox(longText, &d));
+       auto* number = new QLineEdit("25", &d);
+       number->setMaximumWidth(number->fontMetrics().horizontalAdvance(QString(10, u'0')) + 2 * number->fontMetrics().height());
+       l.addWidget(number);
+       l.addWidget(new QLineEdit("Mueller Druck", &d));
+       l.addWidget(new QSpinBox(&d), 0, Qt::AlignLeft);
+       // A path loses its middle on purpose.
+       auto* path = fixed(new dialogs::PathField(&d), 80);
+       path->setPath(QStringLiteral("/srv/hot/a/folder/deep/below/the/customers/In"), {});
+       l.addWidget(path);
+     },
+     ""},
+};
+
+class PictureChecks : public testing::TestWithParam<PlantedPage> {};
+
+TEST_P(PictureChecks, RefuseACutTextOrAWideNumberField) {
+  const PlantedPage& page = GetParam();
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  page.plant(dialog, *layout);
+  dialog.show();
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return dialog.isVisible(); }));
+  QTemporaryDir pictures;
+  std::string refused;
+  try {
+    guitest::shot(dialog, QString::fromLatin1(page.name), pictures.path());
+  } catch (const std::runtime_error& error) {
+    refused = error.what();
+  }
+  if (*page.refusal == '\0') {
+    EXPECT_EQ(refused, "");
+  } else {
+    EXPECT_NE(refused.find(page.refusal), std::string::npos) << "refused: " << refused;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlantedPages, PictureChecks, testing::ValuesIn(plantedPages),
+                         [](const testing::TestParamInfo<PlantedPage>& page) {
+                           std::string name = page.param.name;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace
