@@ -59,7 +59,7 @@ class MonitorRows : public testing::Test {
       if (row->kind == MonitorRow::Kind::group) {
         texts << QLatin1Char('[') + row->columns[1] + QLatin1Char(']');
       } else {
-        texts << row->projectCode + QLatin1Char('/') + row->columns[row->kind == MonitorRow::Kind::file ? 3 : 2];
+        texts << row->projectCode() + QLatin1Char('/') + row->columns[row->kind == MonitorRow::Kind::file ? 3 : 2];
       }
     }
     return texts;
@@ -297,7 +297,7 @@ TEST_F(MonitorRows, QueuedFilesGoWhereTheSortPutsThem) {
     QSignalSpy reordered(&table, &QAbstractItemModel::layoutChanged);
     const auto shownOf = [](const MonitorList& rows) {
       QStringList texts;
-      for (const auto& row : rows.rows()) texts << row->projectCode + QLatin1Char('/') + row->columns[3];
+      for (const auto& row : rows.rows()) texts << row->projectCode() + QLatin1Char('/') + row->columns[3];
       return texts;
     };
     // Three batches: later, earlier and equal times, names and codes on both sides of the rows there.
