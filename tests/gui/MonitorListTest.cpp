@@ -97,6 +97,20 @@ TEST_F(MonitorRows, WithoutGroupingFilesSortByTheChosenColumn) {
   EXPECT_EQ(shown(), (QStringList{"p1/C.pdf", "P2/b.pdf", "P1/a.pdf"}));
 }
 
+TEST_F(MonitorRows, FilesOfOneSecondShareTheirTimeText) {
+  file(QStringLiteral("P1"), QStringLiteral("a.pdf"), 4);
+  file(QStringLiteral("P1"), QStringLiteral("b.pdf"), 4);
+  file(QStringLiteral("P1"), QStringLiteral("c.pdf"), 5);
+  files_[1].created.milliseconds = 700;
+  files_[1].publishStatus();
+  for (File& each : files_) ASSERT_TRUE(insert(each));
+  const QString& first = list_.row(0).columns[0];
+  EXPECT_EQ(first, QStringLiteral("2026 12/14 10:00:04 "));
+  // A burst's rows keep one buffer for the time they show.
+  EXPECT_EQ(list_.row(1).columns[0].constData(), first.constData());
+  EXPECT_EQ(list_.row(2).columns[0], QStringLiteral("2026 12/14 10:00:05 "));
+}
+
 TEST_F(MonitorRows, GroupsHoldTheirFilesOnlyWhenExpanded) {
   list_.settings().grouping = true;
   file(QStringLiteral("P2"), QStringLiteral("b.pdf"), 3);
