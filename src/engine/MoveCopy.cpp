@@ -77,6 +77,17 @@ void cleanUpTarget(const FolderNode& target, const ActiveFiles* files) {
   cleanup.cleanUpFolder(target.path());
 }
 
+// The name the file is delivered or uploaded under, kept only when it is not
+// the file's own (an upload takes the file's name when none is kept): a move
+// under the file's name makes no extras for it.
+void keepUploadName(File& file, const QString& name) {
+  if (name != file.name) {
+    file.editExtras().uploadName = name;
+  } else if (!file.extras().uploadName.isEmpty()) {
+    file.editExtras().uploadName.clear();
+  }
+}
+
 }  // namespace
 
 bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const ActionNodeBase& action, bool move) {
@@ -148,7 +159,7 @@ bool moveCopyToFolder(File& file, FolderNode& target, const QString& name, const
       // The same file in the same folder may already be in work under this name.
       if (const ActiveFiles* list = file.list()) dropDuplicateFile(*list, file);
     }
-    file.editExtras().uploadName = done.name;
+    keepUploadName(file, done.name);
     if (move) file.tempName.clear();  // the copy left the temporary folder
   } catch (const CWException& e) {
     file.bytesDone = 0;
@@ -167,7 +178,7 @@ bool doMC(ActionNodeBase& action, File& file, const QString& name, FolderNode* t
            traceAddress(&file));
   if (!target) target = action.folderLinks().destination;
   if (!target || target->path().isEmpty()) throwFail("The action has no destination folder");
-  file.editExtras().uploadName = name;
+  keepUploadName(file, name);
   const bool wait = action.waitsForStatusBeforeMove() && !file.activated;
   const bool move = file.hasActionsLeft();
   if (move && wait && file.hash.isEmpty()) {

@@ -140,7 +140,7 @@ class UploadWorkerTest : public testing::Test {
     file->setFileTemplate(templateNode_);
     file->setActionIndex(actionIndex);
     file->uploadKind = kind;
-    file->editExtras().uploadName = kind == uploadToQuorvane ? QString() : name;
+    // No upload name, as a move action leaves a file it sends under its own name.
     File& added = *file;
     files_.push_back(std::move(file));
     auto lock = environment_->activeFiles->lock();

@@ -59,7 +59,7 @@ class MonitorRows : public testing::Test {
       if (row->kind == MonitorRow::Kind::group) {
         texts << QLatin1Char('[') + row->columns[1] + QLatin1Char(']');
       } else {
-        texts << row->projectCode + QLatin1Char('/') + row->columns[row->kind == MonitorRow::Kind::file ? 3 : 2];
+        texts << row->projectCode() + QLatin1Char('/') + row->columns[row->kind == MonitorRow::Kind::file ? 3 : 2];
       }
     }
     return texts;
@@ -95,6 +95,20 @@ TEST_F(MonitorRows, WithoutGroupingFilesSortByTheChosenColumn) {
   list_.headerClicked(5);
   EXPECT_TRUE(list_.settings().ascending);
   EXPECT_EQ(shown(), (QStringList{"p1/C.pdf", "P2/b.pdf", "P1/a.pdf"}));
+}
+
+TEST_F(MonitorRows, FilesOfOneSecondShareTheirTimeText) {
+  file(QStringLiteral("P1"), QStringLiteral("a.pdf"), 4);
+  file(QStringLiteral("P1"), QStringLiteral("b.pdf"), 4);
+  file(QStringLiteral("P1"), QStringLiteral("c.pdf"), 5);
+  files_[1].created.milliseconds = 700;
+  files_[1].publishStatus();
+  for (File& each : files_) ASSERT_TRUE(insert(each));
+  const QString& first = list_.row(0).columns[0];
+  EXPECT_EQ(first, QStringLiteral("2026 12/14 10:00:04 "));
+  // A burst's rows keep one buffer for the time they show.
+  EXPECT_EQ(list_.row(1).columns[0].constData(), first.constData());
+  EXPECT_EQ(list_.row(2).columns[0], QStringLiteral("2026 12/14 10:00:05 "));
 }
 
 TEST_F(MonitorRows, GroupsHoldTheirFilesOnlyWhenExpanded) {
@@ -297,7 +311,7 @@ TEST_F(MonitorRows, QueuedFilesGoWhereTheSortPutsThem) {
     QSignalSpy reordered(&table, &QAbstractItemModel::layoutChanged);
     const auto shownOf = [](const MonitorList& rows) {
       QStringList texts;
-      for (const auto& row : rows.rows()) texts << row->projectCode + QLatin1Char('/') + row->columns[3];
+      for (const auto& row : rows.rows()) texts << row->projectCode() + QLatin1Char('/') + row->columns[3];
       return texts;
     };
     // Three batches: later, earlier and equal times, names and codes on both sides of the rows there.

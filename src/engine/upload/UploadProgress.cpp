@@ -264,7 +264,10 @@ bool uploadProgress::uploadByFtp(const Pick& pick) {
     } else {
       target.clearFolderError();
     }
-    if (kind_ == uploadToQuorvane && file.extras().uploadName.isEmpty()) file.editExtras().uploadName = quorvaneUploadName(file.name);
+    // A move under the file's own name keeps no name (MoveCopy.cpp).
+    if (file.extras().uploadName.isEmpty()) {
+      file.editExtras().uploadName = kind_ == uploadToQuorvane ? quorvaneUploadName(file.name) : QString(file.name);
+    }
 
     alreadyWhole_ = false;
     knowHash(file);

@@ -59,6 +59,12 @@ int searchListIndex(const QString& list) {
 
 }  // namespace
 
+const QString& MonitorRow::projectCode() const {
+  static const QString none;
+  if (kind == Kind::group) return object ? static_cast<const monitorRowType*>(object)->code : none;
+  return kind == Kind::socketTransfer ? none : columns[1];
+}
+
 int MonitorList::nextRefreshPeriod(std::int64_t elapsedMs) {
   if (elapsedMs < 100) return 500;
   if (elapsedMs < 500) return 2'000;
@@ -154,7 +160,7 @@ monitorRowType* MonitorList::groupRow(int& position, const QString& code, const 
   currentGroup_ = found->get();
   if (currentGroup_->inserted) return currentGroup_;
   currentGroup_->inserted = true;
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::group, currentGroup_, {}, nullptr, 0, code});
+  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::group, currentGroup_, {}, nullptr, 0});
   row->columns[0] = timeText;
   row->columns[1] = groupText(*currentGroup_);
   row->columns[3] = projectName;
@@ -165,7 +171,7 @@ monitorRowType* MonitorList::groupRow(int& position, const QString& code, const 
 
 void MonitorList::fillFileRow(MonitorRow& row, const PublishedFile& file, const FileStatus& status) {
   const ActiveStatus shown = getActiveStatusText(status, file.bytesDone.load(), platform::tickCount(), 0.0, {});
-  row.columns[0] = monitorTimeText(status.created);
+  row.columns[0] = timeText(status.created);
   row.columns[1] = status.projectCode;
   row.columns[2] = shown.stateName ? *shown.stateName : QString();
   row.columns[3] = status.name;
@@ -173,14 +179,21 @@ void MonitorList::fillFileRow(MonitorRow& row, const PublishedFile& file, const 
   row.columns[5] = shown.text;
   row.stateName = shown.stateName;
   row.time = timeKey(status.created);
-  row.projectCode = status.projectCode;
   row.state = status.state;
+}
+
+const QString& MonitorList::timeText(const SystemTime& time) {
+  if (timeKey(time) != lastTimeKey_ || lastTimeText_.isEmpty()) {
+    lastTimeKey_ = timeKey(time);
+    lastTimeText_ = monitorTimeText(time);
+  }
+  return lastTimeText_;
 }
 
 std::unique_ptr<MonitorRow> MonitorList::makeFileRow(const std::shared_ptr<const PublishedFile>& file,
                                                      const FileStatus& status) {
   if (!passesFilter(status.hotFolder, status.folder) || fileRows_.contains(file->id())) return nullptr;
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::file, nullptr, {}, nullptr, 0, {}});
+  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::file, nullptr, {}, nullptr, 0});
   fillFileRow(*row, *file, status);
   row->file = file;
   return row;
@@ -341,7 +354,7 @@ void MonitorList::flushRemovals(Flushed& flushed) {
 bool MonitorList::insertSocketFile(void* transfer, const QString& startTime, const QString& requester,
                                    const QString& name, const QString& target) {
   if (listed_.contains(transfer)) return false;
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::socketTransfer, transfer, {}, nullptr, 0, {}});
+  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::socketTransfer, transfer, {}, nullptr, 0});
   row->columns = {startTime, requester, QStringLiteral("Uploading to user"), name, target, {}, {}, {}};
   insertRow(0, std::move(row));
   return true;
@@ -364,10 +377,9 @@ bool MonitorList::insertWaitFile(WaitFile& file) {
     if (!group->expanded) return false;
     position = int(indexOf(group));
   }
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::waitFile, &file, {}, nullptr, 0, {}});
+  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::waitFile, &file, {}, nullptr, 0});
   row->columns = {time, file.projectCode, file.name, file.folder, {}, {}, {}, {}};
   row->time = file.time;
-  row->projectCode = file.projectCode;
   insertRow(std::clamp(position + 1, 0, int(rows_.size())), std::move(row));
   return true;
 }
@@ -377,7 +389,7 @@ bool MonitorList::insertLogLine(const QStringList& fields) {
   if (!passesFilter(nullptr, folder)) return false;
   int position = int(rows_.size());
   if (settings_.grouping && !groupRow(position, fields.value(1), fields.value(0))->expanded) return false;
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::logEntry, nullptr, {}, nullptr, 0, fields.value(1)});
+  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::logEntry, nullptr, {}, nullptr, 0});
   row->object = row.get();
   for (std::size_t column = 0; column < row->columns.size(); ++column) row->columns[column] = fields.value(int(column));
   insertRow(int(rows_.size()), std::move(row));
@@ -481,7 +493,7 @@ bool MonitorList::toggleGroup(std::size_t index) {
     for (std::size_t i = rows_.size(); i-- > 0;) {
       const MonitorRow& row = *rows_[i];
       const bool member = row.kind != MonitorRow::Kind::group && row.kind != MonitorRow::Kind::socketTransfer &&
-                          compareText(row.projectCode, group.code) == 0 &&
+                          compareText(row.projectCode(), group.code) == 0 &&
                           !(row.kind == MonitorRow::Kind::file && isTransfer(row.state));
       if (member) eraseRow(i);
     }
@@ -524,7 +536,7 @@ bool MonitorList::lessActive(const MonitorRow& a, const MonitorRow& b) const {
     const int rankA = rankOf(a), rankB = rankOf(b);
     if (rankA != rankB) return rankA < rankB ? -1 : 1;
     if (settings_.grouping && rankA == 2) {
-      const int code = compareText(a.projectCode, b.projectCode);
+      const int code = compareText(a.projectCode(), b.projectCode());
       // A group row precedes the files of its project: never equal.
       if (a.kind == MonitorRow::Kind::group) return code > 0 ? 1 : -1;
       if (b.kind == MonitorRow::Kind::group) return code < 0 ? -1 : 1;
@@ -539,7 +551,7 @@ bool MonitorList::lessActive(const MonitorRow& a, const MonitorRow& b) const {
 bool MonitorList::lessWaiting(const MonitorRow& a, const MonitorRow& b) const {
   auto compare = [&]() -> int {
     if (settings_.grouping) {
-      if (const int code = compareText(a.projectCode, b.projectCode); code != 0) return code;
+      if (const int code = compareText(a.projectCode(), b.projectCode()); code != 0) return code;
       if (a.kind == MonitorRow::Kind::group) return b.kind == MonitorRow::Kind::group ? 0 : -1;
       if (b.kind == MonitorRow::Kind::group) return 1;
     }

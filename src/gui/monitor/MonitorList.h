@@ -60,13 +60,15 @@ struct MonitorRow {
   std::array<QString, columnCount> columns;
   const QString* stateName = nullptr;  // a file's state name as shown
   std::int64_t time = 0;               // sort key of column 0
-  QString projectCode;
   bool detailShown = false;            // a wait file's status codes are in column 4
   std::shared_ptr<const PublishedFile> file = nullptr;  // a file's row: what the file publishes
   int state = 0;                              // a file's state as shown
 
   // What the row shows, one address per object: the file's published side or the object.
   const void* key() const { return file ? static_cast<const void*>(file.get()) : object; }
+  // The project code the row is grouped and sorted by: column 1 (a group
+  // shows its sign there, a transfer its requester, and neither is kept twice).
+  const QString& projectCode() const;
 };
 
 // Told of every change of the rows, before and after (a table model over the list).
@@ -193,6 +195,8 @@ class MonitorList {
                            const QString& projectName = {});
   bool passesFilter(const FolderNode* folder, const QString& folderText) const;
   void fillFileRow(MonitorRow& row, const PublishedFile& file, const FileStatus& status);
+  // Column 0 of a file's row: the files of one second (a burst's) share one text.
+  const QString& timeText(const SystemTime& time);
   bool lessActive(const MonitorRow& a, const MonitorRow& b) const;
   bool lessWaiting(const MonitorRow& a, const MonitorRow& b) const;
   int compareColumns(const MonitorRow& a, const MonitorRow& b) const;
@@ -216,6 +220,8 @@ class MonitorList {
   std::size_t queuedTaken_ = 0;
   std::unordered_set<FileId> queuedRemovals_;
   int lastInserted_ = -1;
+  std::int64_t lastTimeKey_ = 0;  // the second of lastTimeText_
+  QString lastTimeText_;
 };
 
 template <class HasFileOf>
