@@ -7,6 +7,7 @@
 // a tree is removed by the thread that scans that folder.
 #include "app/Logs.h"
 #include "model/scan/FolderAccess.h"
+#include "model/scan/FolderDatabase.h"
 #include "model/scan/SubFolder.h"
 #include "model/scan/SubFolderOwner.h"
 
@@ -206,7 +207,7 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
     std::lock_guard tree(outer->treeLock());
     if (subFolderType* known = outer->treeRoot().findByGuid(read)) {
       checkEnclosingGUID(*known, access);
-      resetMirrorDatabase();
+      resetMirrorDatabase(*this);
       guid = read;
       return;
     }
@@ -259,7 +260,7 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
       synchronize(*old, false, nullptr);
     }
   }
-  resetMirrorDatabase();
+  resetMirrorDatabase(*this);
   guid = read;
 }
 
@@ -455,7 +456,7 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
     debugLog("Synchronize: deleting folder after all items have been moved individually %s", fromPath);
   }
   if (renameFrom == &from) renameFrom = nullptr;
-  from.resetMirrorDatabase();
+  resetMirrorDatabase(from);
   from.parent->removeChild(&from);
 }
 
@@ -500,7 +501,7 @@ void subFolderType::subFolderGone() {
       if (other) other->subFolderDeleted(*this);
     }
   }
-  resetMirrorDatabase();
+  resetMirrorDatabase(*this);
 }
 
 void subFolderType::propagateVanishedFile(const FoundFile& gone) {
@@ -525,7 +526,7 @@ void subFolderType::propagateVanishedFile(const FoundFile& gone) {
     }
   }
   if (renamed) {
-    debugLog("%s file %s has been renamed to %s", archiveName, gone.name, renamed->name);
+    debugLog("%s file %s has been renamed to %s", record.archiveName, gone.name, renamed->name);
     renamed->scanState = scanHandled;
     if (!isNullDigest(gone.md5)) renamed->md5 = gone.md5;
     if (gone.crc32 != 0) renamed->crc32 = gone.crc32;
@@ -624,7 +625,7 @@ subFolderType* subFolderType::findByGuid(const CGuid& id) {
 }
 
 subFolderType* subFolderType::findByNumber(int wanted) {
-  if (number == wanted) return this;
+  if (record.number == wanted) return this;
   for (subFolderType* child : childrenOf(*this)) {
     if (subFolderType* found = child->findByNumber(wanted)) return found;
   }
