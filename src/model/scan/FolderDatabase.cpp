@@ -172,10 +172,10 @@ void readSubFolderLine(const CSave& in, subFolderType& sub, int& archives) {
   sub.changed = sub.record.archiveName.isEmpty();
   if (!sub.record.archiveName.isEmpty()) ++archives;
   sub.firstScan = !in.field(4).startsWith(QLatin1Char('0'));
-  sub.create = !in.field(5).startsWith(QLatin1Char('0'));
+  sub.mirror.create = !in.field(5).startsWith(QLatin1Char('0'));
   sub.record.renameFromNumber = int(in.fieldInt(6));
   sub.record.renameToNumber = int(in.fieldInt(7));
-  sub.guid.parse(in.field(10));
+  sub.mirror.guid.parse(in.field(10));
   if (in.fieldCount() > 11) {
     const quint64 count = std::min(in.fieldUInt64(11), maxReservedEntries);
     sub.files.reserve(count < 10 ? count : count < 100 ? count + 50 : count + 300);
@@ -287,10 +287,10 @@ void resolveRenameNumbers(subFolderType& top) {
     return it == byNumber.end() ? nullptr : it->second;
   };
   forEachInTree(top, [&](subFolderType& sub) {
-    if (sub.record.renameFromNumber > 0) sub.renameFrom = find(sub.record.renameFromNumber);
-    if (sub.record.renameToNumber > 0) sub.renameTo = find(sub.record.renameToNumber);
-    if (sub.renameFrom == &sub) sub.renameFrom = nullptr;
-    if (sub.renameTo == &sub) sub.renameTo = nullptr;
+    if (sub.record.renameFromNumber > 0) sub.mirror.renameFrom = find(sub.record.renameFromNumber);
+    if (sub.record.renameToNumber > 0) sub.mirror.renameTo = find(sub.record.renameToNumber);
+    if (sub.mirror.renameFrom == &sub) sub.mirror.renameFrom = nullptr;
+    if (sub.mirror.renameTo == &sub) sub.mirror.renameTo = nullptr;
   });
 }
 
@@ -303,9 +303,10 @@ void formatDBLine(const subFolderType& sub, CSave& out, int folderNumber) {
   const bool ftp = sub.owner && sub.owner->isFtp();
   out.addLine("%s\t%i\t%lli\t%s\t%i\t%i\t%i\t%i\t%i\t%i\t%s\t%u", sub.isRoot() || !ftp ? sub.pathText() : sub.name,
               record.number, static_cast<long long>(sub.time), record.archiveName, sub.firstScan ? 1 : 0,
-              sub.create ? 1 : 0, sub.renameFrom ? sub.renameFrom->record.number : -1,
-              sub.renameTo ? sub.renameTo->record.number : -1, folderNumber,
-              sub.parent ? sub.parent->record.number : -1, sub.guid.toString(), static_cast<unsigned>(sub.files.size()));
+              sub.mirror.create ? 1 : 0, sub.mirror.renameFrom ? sub.mirror.renameFrom->record.number : -1,
+              sub.mirror.renameTo ? sub.mirror.renameTo->record.number : -1, folderNumber,
+              sub.parent ? sub.parent->record.number : -1, sub.mirror.guid.toString(),
+              static_cast<unsigned>(sub.files.size()));
   for (const auto& child : sub.children) formatDBLine(*child, out, folderNumber);
 }
 

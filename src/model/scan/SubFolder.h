@@ -4,7 +4,7 @@
 // other sub folder is owned by its parent.
 //
 // Folders that mirror (`mirror` not 0) also give every sub folder an identity
-// (`guid`, stored in the directory itself), keep its scan state in the folder
+// (`mirror.guid`, stored in the directory itself), keep its scan state in the folder
 // databases and keep the trees of their synchronised folders in step (renames,
 // creations, deletions; MirrorSync.cpp).
 //
@@ -21,6 +21,7 @@
 
 #include "app/Guid.h"
 #include "model/scan/FoundFile.h"
+#include "model/scan/MirrorLinks.h"
 #include "model/scan/SubFolderRecord.h"
 #include "model/files/TypedObject.h"
 
@@ -221,8 +222,6 @@ class subFolderType : public TypedObject {
   // there?): atomic, so that such a look needs no scan lock.
   std::atomic<int> missedScans{0};
   int accessFailures = 0;  // FTP: failed attempts to enter the directory
-  std::atomic<bool> toDelete{false};
-  bool create = false;     // to be created (synchronised folders)
   bool changed = false;    // the database of this sub folder must be saved
   bool firstScan = false;
   int entriesSeen = 0;  // directory entries of the last listing
@@ -231,9 +230,8 @@ class subFolderType : public TypedObject {
   // a file's companion only then.
   bool listedCompanion = true;
 
-  CGuid guid;             // identity among synchronised folders
-  subFolderType* renameFrom = nullptr;
-  subFolderType* renameTo = nullptr;
+  // Its identity and links among synchronised folders (MirrorSync.cpp keeps them in step).
+  MirrorLinks mirror;
   // Its record in the folder databases (FolderDatabase.cpp reads and writes it).
   SubFolderRecord record;
 

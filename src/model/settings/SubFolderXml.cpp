@@ -31,8 +31,8 @@ void readAttributes(const LibXmlAttributes& attributes, subFolderType& sub) {
   };
   sub.time = leadingDecimal(attributes.attribute(QStringLiteral("time")).value_or(QString()));
   sub.firstScan = attributes.attribute(QStringLiteral("onlyscanmirror")) == QStringLiteral("1");
-  sub.create = attributes.attribute(QStringLiteral("create")) == QStringLiteral("1");
-  if (const auto guid = attributes.attribute(QStringLiteral("guid"))) sub.guid.parse(*guid);
+  sub.mirror.create = attributes.attribute(QStringLiteral("create")) == QStringLiteral("1");
+  if (const auto guid = attributes.attribute(QStringLiteral("guid"))) sub.mirror.guid.parse(*guid);
   sub.record.number = number("id", 0);
   sub.record.renameFromNumber = number("renamefromid", -1);
   sub.record.renameToNumber = number("renametoid", -1);

@@ -44,7 +44,7 @@ struct DatabaseFixture {
     root.children.push_back(std::make_unique<subFolderType>(folder, &root, QStringLiteral("A"), false));
     subFolderType& a = *root.children.back();
     a.time = 1'700'000'000;
-    a.guid = CGuid::fromString(u"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+    a.mirror.guid = CGuid::fromString(u"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
     a.changed = true;
     const int states[] = {scanHandled, scanReady, scanDownloading};
     for (int i = 0; i < 3; ++i) {
@@ -113,7 +113,7 @@ TEST(FolderDatabase, TheTreeComesBackAfterACleanCloseAndAfterACrash) {
     ASSERT_EQ(folder->rootSubFolder.children.size(), 1u);
     const subFolderType& a = *folder->rootSubFolder.children[0];
     EXPECT_EQ(a.name, QStringLiteral("A"));
-    EXPECT_EQ(a.guid.toString(), QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"));
+    EXPECT_EQ(a.mirror.guid.toString(), QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"));
     EXPECT_EQ(a.time, 1'700'000'000);
     ASSERT_EQ(a.files.size(), 3u);
     EXPECT_EQ(a.files[0]->name, QStringLiteral("f0.pdf"));
@@ -161,9 +161,9 @@ TEST(FolderDatabase, RenameLinksSurviveAsNumbers) {
   subFolderType* loadedA = folder->rootSubFolder.findChild(QStringLiteral("A"));
   subFolderType* loadedB = folder->rootSubFolder.findChild(QStringLiteral("B"));
   ASSERT_TRUE(loadedA && loadedB);
-  EXPECT_EQ(loadedA->renameTo, loadedB);
-  EXPECT_EQ(loadedB->renameFrom, loadedA);
-  EXPECT_TRUE(loadedB->create);
+  EXPECT_EQ(loadedA->mirror.renameTo, loadedB);
+  EXPECT_EQ(loadedB->mirror.renameFrom, loadedA);
+  EXPECT_TRUE(loadedB->mirror.create);
 }
 
 TEST(FolderDatabase, LinesThatCannotComeFromTheWriterAreSkipped) {
