@@ -371,7 +371,7 @@ TEST_F(FolderOptionsSheet, RescanForgetsTheMirrorDatabaseAfterAskingButKeepsWhat
   busy.files.push_back(std::make_unique<FoundFile>(QStringLiteral("c.pdf"), 1, 1));
   busy.files.push_back(std::make_unique<FoundFile>(QStringLiteral("d.pdf"), 1, 1));
   busy.files.back()->scanState = scanDownloading;
-  done.archiveName = QStringLiteral("7.dat");
+  done.record.archiveName = QStringLiteral("7.dat");
   prompts_.yesNo = {false, true};
   CFolderOptionsPage sheet(hooks_, target_, flow_, false);
   sheet.begin();
@@ -380,7 +380,7 @@ TEST_F(FolderOptionsSheet, RescanForgetsTheMirrorDatabaseAfterAskingButKeepsWhat
   auto& mirror = *sheet.pages()[std::size_t(mirrorIndex)];
   mirror.onCommand(dialogs::CMirrorPage::rescanButton);
   EXPECT_EQ(root.children.size(), 2u) << "No keeps the database";
-  EXPECT_EQ(done.archiveName, QStringLiteral("7.dat"));
+  EXPECT_EQ(done.record.archiveName, QStringLiteral("7.dat"));
   mirror.onCommand(dialogs::CMirrorPage::rescanButton);
   EXPECT_EQ(prompts_.messages.last(), QStringLiteral("Really delete database all files will be copied again?"));
   EXPECT_TRUE(root.files.empty());

@@ -277,9 +277,9 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
   if (took > 3000) debugLog("check contents tick %lu  %s", static_cast<unsigned long>(took), folder.name);
 
   sub.renameCreateSubfolders(access);
-  if (sub.renameTo) {
+  if (sub.mirror.renameTo) {
     debugLog("downloadProgress::processSubfolder %s renameTo %s - no files copied", sub.getPathText(),
-             sub.renameTo->getPathText());
+             sub.mirror.renameTo->getPathText());
   } else if (applyEntryChanges(folder, sub, remote) > 0) {
     if (!threads_.empty()) {
       downloadWork_.set();
@@ -305,9 +305,9 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
   for (std::size_t i = walk.size(); i-- > 0 && environment_->runState->processingRunning.load() && !stopRequested() &&
                                     !walkCut_ && (underPriority || folder.noPriorityFolders());) {
     subFolderType* child = walk[i];
-    if (!holdsChild(sub, child) || child->missedScans != 0 || child->create) continue;
+    if (!holdsChild(sub, child) || child->missedScans != 0 || child->mirror.create) continue;
     processSubfolder(folder, *child, cleanUp);
-    if (holdsChild(sub, child) && child->toDelete && child->canPhysicallyDeleteFolder()) {
+    if (holdsChild(sub, child) && child->mirror.toDelete && child->canPhysicallyDeleteFolder()) {
       removeMarkedChild(folder, *child);
     }
   }

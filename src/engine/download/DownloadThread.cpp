@@ -46,7 +46,7 @@ bool claimable(const FoundFile& entry, const FolderNode& folder, std::uint64_t b
 FoundFile* findClaimable(FolderNode& folder, subFolderType& sub, subFolderType*& where, bool recurse,
                          const std::set<const FoundFile*>& skip, std::uint64_t bytesInWork) {
   std::lock_guard guard(sub.lock());
-  if (!sub.renameTo && !sub.create) {
+  if (!sub.mirror.renameTo && !sub.mirror.create) {
     for (auto& entry : sub.files) {
       if (claimable(*entry, folder, bytesInWork) && !skip.contains(entry.get())) {
         where = &sub;

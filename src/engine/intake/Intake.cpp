@@ -552,7 +552,7 @@ std::unique_ptr<File> recordOf(FoundFile& found, FolderNode& folder, subFolderTy
   debugLog("processFile, file %s : %s : %s (size %llu) time %llu", QString(), sourceFolder, found.name, found.size,
            found.time);
   if (found.size == 0) return nullptr;
-  if (sub) sub->toDelete = false;
+  if (sub) sub->mirror.toDelete = false;
   return makeFileRecord(found, folder, sub, failureText);
 }
 

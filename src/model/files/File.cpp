@@ -2,14 +2,9 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "model/flow/ActionNodeBase.h"
 #include "model/files/ActiveFiles.h"
-#include "model/files/ConvertType.h"
+#include "model/files/FileFlowLinks.h"
 #include "model/files/FileQueues.h"
-#include "model/flow/FlowModel.h"
-#include "model/flow/FolderNode.h"
-#include "model/flow/QuorvaneRecords.h"
-#include "model/flow/TemplateNode.h"
 #include "platform/Clock.h"
 #include "platform/GuiChannel.h"
 #include "platform/LocalClock.h"
@@ -96,7 +91,7 @@ File::File() : File(lastFileId.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 File::File(FileId id)
     : published_(platform::guiChannel().readsFileRecords() ? std::make_shared<PublishedFile>(id) : nullptr),
-      project(&FlowModel::noProject),
+      project(placeholderProject()),
       id_(id) {}
 
 File::~File() {
@@ -126,14 +121,13 @@ void File::publishStatus() {
   status->name = name;
   status->folder = folder;
   status->projectCode = projectCode;
-  if (project) status->projectName = project->name;
+  if (project) status->projectName = projectNameOf(*project);
   status->tempName = tempName;
   status->failFile = failFile;
   status->movedToFail = movedToFail;
   status->hotFolder = hotFolder;
   // The diagram knows a distribution's sub folder node by the folder it was made below.
-  status->uploadTarget =
-      more.uploadTarget && more.uploadTarget->copiedFrom ? more.uploadTarget->copiedFrom : more.uploadTarget;
+  status->uploadTarget = shownFolderOf(more.uploadTarget);
   status->created = created;
   published_->publish(std::move(status));
 }
@@ -187,46 +181,18 @@ void File::setFileTemplate(templateType* newTemplate) { setCurrentAction(newTemp
 
 void File::setActionIndex(int newIndex) { setCurrentAction(fileTemplate_, newIndex); }
 
-int File::actionCount() const {
-  if (!fileTemplate_) return 0;
-  int count = 0;
-  for (const FlowNode* child : fileTemplate_->children()) {
-    if (child->type == nodeTypeAction) ++count;
-  }
-  return count;
-}
+int File::actionCount() const { return fileTemplate_ ? actionCountOf(*fileTemplate_) : 0; }
 
 ActionNodeBase* File::getCurrentAction() const {
-  if (!fileTemplate_ || actionIndex_ < 0) return nullptr;
-  int index = 0;
-  for (FlowNode* child : fileTemplate_->children()) {
-    if (child->type != nodeTypeAction) continue;
-    if (index++ == actionIndex_) return static_cast<ActionNodeBase*>(child);
-  }
-  return nullptr;
+  return fileTemplate_ ? actionAt(*fileTemplate_, actionIndex_) : nullptr;
 }
 
 void File::queueForWorker() {
-  const ActionNodeBase* action = getCurrentAction();
-  const int kind = action ? action->kind() : actionMoveCopyFolder;
-  const int subType = action ? action->convertType : 0;
-  FileQueue queue = FileQueue::performAction;
-  int next = fileReady;
-  if (kind == actionImport && (subType == importInDesignDocument || subType == importInDesignLanguageId)) {
-    next = fileInDesignQueue;
-    queue = FileQueue::inDesign;
-  } else if (kind == actionConvert) {
-    switch (ConvertType(subType)) {
-      case ConvertType::indesignPdf: next = fileInDesignQueue; queue = FileQueue::inDesign; break;
-      case ConvertType::photoshopAction: next = filePhotoshopQueue; queue = FileQueue::photoShop; break;
-      case ConvertType::pitstopPreflight: next = filePitstopQueue; queue = FileQueue::pitstop; break;
-      default: next = fileConvertQueue; queue = FileQueue::convert; break;
-    }
-  }
-  setState(next);
+  const ActionWork work = actionWorkOf(getCurrentAction());
+  setState(work.state);
   // The action worker takes its next file itself.
-  if (queue == FileQueue::performAction && runsOnQueueThread(FileQueue::performAction)) return;
-  wakeFileQueue(*this, queue);
+  if (work.queue == FileQueue::performAction && runsOnQueueThread(FileQueue::performAction)) return;
+  wakeFileQueue(*this, work.queue);
 }
 
 void File::setTimer(std::uint64_t delayMs, bool restart, int type) {
@@ -255,18 +221,18 @@ void File::activateFromTimer() {
   timerActivated = true;
   waitType = waitNone;
   const ActionNodeBase* action = getCurrentAction();
-  if (state_ != fileWaiting || !action || action->kind() != actionUploadQuorvane) {
+  if (state_ != fileWaiting || !action || !uploadsToQuorvane(*action)) {
     queueForWorker();
     return;
   }
-  const FolderNode* target = action->folderLinks().destination;
+  const FolderNode* target = destinationOf(*action);
   if (list_) {
     for (const auto& record : list_->records()) {
       File& other = *record;
       if (&other == this || other.waitType != waitNone || !other.fileTemplate_) continue;
       const ActionNodeBase* otherAction = other.getCurrentAction();
-      if (!otherAction || otherAction->kind() != actionUploadQuorvane ||
-          otherAction->folderLinks().destination != target || !other.matchesUpload(*this)) {
+      if (!otherAction || !uploadsToQuorvane(*otherAction) || destinationOf(*otherAction) != target ||
+          !other.matchesUpload(*this)) {
         continue;
       }
       debugLog("moved a waiting file %s%s (move/copy to Quorvane) from timer queue to file queue %x", other.folder,
@@ -278,26 +244,15 @@ void File::activateFromTimer() {
   setState(fileReady);
   debugLog("timeout on a waiting file %s%s (move/copy to Quorvane) %x", folder, name,
            reinterpret_cast<std::uintptr_t>(this));
-  if (action->setTimeoutMessage) {
-    const QString path = target ? target->path() : QString();
-    logError(true, action->timeoutMessageText.toUtf8().constData(), projectCode, itemCode, path, 1);
+  if (const QString* message = timeoutMessageOf(*action)) {
+    const QString path = folderPathOf(target);
+    logError(true, message->toUtf8().constData(), projectCode, itemCode, path, 1);
   }
   wakeFileQueue(*this, FileQueue::performAction);
 }
 
 void File::chooseFailNode() {
-  FlowNode* node = nullptr;
-  const ActionNodeBase* action = getCurrentAction();
-  if (action && action->getFlow()) {
-    const int kind = action->kind();
-    if (kind == actionUploadQuorvane || kind == actionPublish || kind == actionXmlToQuorvane) {
-      node = const_cast<ActionNodeBase*>(action);
-    } else if (hotFolder) {
-      node = hotFolder;
-    } else {
-      node = action->folderLinks().destination;
-    }
-  }
+  FlowNode* node = failNodeOf(getCurrentAction(), hotFolder);
   if (node || extras().failNode) editExtras().failNode = node;
 }
 
@@ -354,12 +309,10 @@ bool File::hasActionsLeft() const {
   const QByteArray& actionsDone = extras().actionsDone;
   if (actionsDone.isEmpty()) {
     const ActionNodeBase* action = getCurrentAction();
-    return action && !action->copies();
+    return action && !actionCopies(*action);
   }
-  const std::vector<ActionNodeBase*> actions = fileTemplate_->actions();
   const auto notDone = std::count(actionsDone.begin(), actionsDone.end(), '\0');
-  if (notDone != 1 || actions.empty()) return false;
-  return !actions.back()->copies();
+  return notDone == 1 && lastActionMoves(*fileTemplate_);
 }
 
 bool File::isWritable() const {

@@ -1,7 +1,8 @@
 // The flow model a file in work belongs to, found through its template (or,
 // before it has one, its hot folder): the way to what the model owns (item
 // codes, status codes, run flags, processing settings, queue wakes) for code
-// that holds a file but no model.
+// that holds a file but no model. Declared here for the file's record and
+// the code below the flow; defined with the model in model/flow/FileModel.cpp.
 #pragma once
 
 #include "model/files/ProcessingSettings.h"

@@ -1,6 +1,7 @@
 #include "model/flow/MirrorRescan.h"
 
 #include "model/flow/FolderNode.h"
+#include "model/scan/FolderDatabase.h"
 #include "model/scan/SubFolder.h"
 
 #include <mutex>
@@ -25,6 +26,6 @@ void forgetScannedEntries(subFolderType& sub) {
 
 void rescanMirrorFolder(FolderNode& folder) {
   std::lock_guard tree(folder.treeLock());
-  folder.rootSubFolder.resetMirrorDatabase();
+  resetMirrorDatabase(folder.rootSubFolder);
   forgetScannedEntries(folder.rootSubFolder);
 }

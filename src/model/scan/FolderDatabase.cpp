@@ -127,12 +127,12 @@ class SubFolderNumbers {
   explicit SubFolderNumbers(const std::vector<SubFolderOwner*>& folders) {
     for (SubFolderOwner* folder : folders) {
       forEachInTree(folder->treeRoot(), [&](subFolderType& sub) {
-        if (sub.parent) byNumber_.emplace(std::pair{folder, sub.number}, &sub);
+        if (sub.parent) byNumber_.emplace(std::pair{folder, sub.record.number}, &sub);
       });
     }
   }
   subFolderType* find(SubFolderOwner& folder, int number) const {
-    if (folder.treeRoot().number == number) return &folder.treeRoot();
+    if (folder.treeRoot().record.number == number) return &folder.treeRoot();
     const auto it = byNumber_.find({&folder, number});
     return it == byNumber_.end() ? nullptr : it->second;
   }
@@ -165,17 +165,17 @@ subFolderType* subFolderOfLine(const CSave& in, SubFolderOwner& folder, SubFolde
 }
 
 void readSubFolderLine(const CSave& in, subFolderType& sub, int& archives) {
-  sub.number = int(in.fieldInt(1));
+  sub.record.number = int(in.fieldInt(1));
   sub.time = in.fieldInt(2);
   const QString archive = in.field(3).toString();
-  sub.archiveName = isStorableName(archive) ? archive : QString();
-  sub.changed = sub.archiveName.isEmpty();
-  if (!sub.archiveName.isEmpty()) ++archives;
+  sub.record.archiveName = isStorableName(archive) ? archive : QString();
+  sub.changed = sub.record.archiveName.isEmpty();
+  if (!sub.record.archiveName.isEmpty()) ++archives;
   sub.firstScan = !in.field(4).startsWith(QLatin1Char('0'));
-  sub.create = !in.field(5).startsWith(QLatin1Char('0'));
-  sub.renameFromNumber = int(in.fieldInt(6));
-  sub.renameToNumber = int(in.fieldInt(7));
-  sub.guid.parse(in.field(10));
+  sub.mirror.create = !in.field(5).startsWith(QLatin1Char('0'));
+  sub.record.renameFromNumber = int(in.fieldInt(6));
+  sub.record.renameToNumber = int(in.fieldInt(7));
+  sub.mirror.guid.parse(in.field(10));
   if (in.fieldCount() > 11) {
     const quint64 count = std::min(in.fieldUInt64(11), maxReservedEntries);
     sub.files.reserve(count < 10 ? count : count < 100 ? count + 50 : count + 300);
@@ -205,7 +205,7 @@ bool loadFolderFiles(SubFolderOwner& folder, CSave& in, const QString& dbFolder,
 
   std::map<int, subFolderType*> byNumber;
   std::function<void(subFolderType&)> collect = [&](subFolderType& sub) {
-    byNumber[sub.number] = &sub;
+    byNumber[sub.record.number] = &sub;
     for (auto& child : sub.children) collect(*child);
   };
   collect(rootSubFolder);
@@ -249,73 +249,86 @@ QString FolderDatabaseState::makeArchiveName(const QString& key, const QString& 
   }
 }
 
-void subFolderType::resetMirrorDatabase() {
+void resetMirrorDatabase(subFolderType& sub) {
   {
-    std::lock_guard guard(lock());
+    std::lock_guard guard(sub.lock());
+    QString& archiveName = sub.record.archiveName;
     if (!archiveName.isEmpty()) {
-      const FolderDatabaseState* state = owner ? owner->folderDatabases() : nullptr;
+      const FolderDatabaseState* state = sub.owner ? sub.owner->folderDatabases() : nullptr;
       const FolderDatabasePaths paths = state ? state->paths() : FolderDatabasePaths();
       if (!paths.dbFolder.isEmpty()) QFile::remove(mirrorFilesFolder(paths.dbFolder) + archiveName);
       if (!paths.backupFolder.isEmpty()) QFile::remove(backupMirrorFolder(paths.backupFolder) + archiveName);
       archiveName.clear();
     }
     // Written anew at the next save.
-    changed = true;
+    sub.changed = true;
   }
-  for (auto& child : children) child->resetMirrorDatabase();
+  for (auto& child : sub.children) resetMirrorDatabase(*child);
 }
 
-void subFolderType::numberSubFolders(int& counter) {
-  std::lock_guard guard(lock());
-  number = counter++;
-  for (std::size_t i = children.size(); i-- > 0;) children[i]->numberSubFolders(counter);
+namespace {
+
+// Numbers `sub` and its descendants depth first (children from the last).
+void numberSubFolders(subFolderType& sub, int& counter) {
+  std::lock_guard guard(sub.lock());
+  sub.record.number = counter++;
+  for (std::size_t i = sub.children.size(); i-- > 0;) numberSubFolders(*sub.children[i], counter);
 }
 
-void subFolderType::resolveRenameNumbers() {
+// Turns the rename numbers read for `top` and its descendants into links.
+void resolveRenameNumbers(subFolderType& top) {
   // One index of the tree (the first sub folder of each number, as
   // findByNumber finds it), then one walk: linear also in a deep tree.
-  subFolderType& root = owner ? owner->treeRoot() : *this;
+  subFolderType& root = top.owner ? top.owner->treeRoot() : top;
   std::map<int, subFolderType*> byNumber;
-  forEachInTree(root, [&](subFolderType& sub) { byNumber.emplace(sub.number, &sub); });
+  forEachInTree(root, [&](subFolderType& sub) { byNumber.emplace(sub.record.number, &sub); });
   const auto find = [&](int wanted) -> subFolderType* {
     const auto it = byNumber.find(wanted);
     return it == byNumber.end() ? nullptr : it->second;
   };
-  forEachInTree(*this, [&](subFolderType& sub) {
-    if (sub.renameFromNumber > 0) sub.renameFrom = find(sub.renameFromNumber);
-    if (sub.renameToNumber > 0) sub.renameTo = find(sub.renameToNumber);
-    if (sub.renameFrom == &sub) sub.renameFrom = nullptr;
-    if (sub.renameTo == &sub) sub.renameTo = nullptr;
+  forEachInTree(top, [&](subFolderType& sub) {
+    if (sub.record.renameFromNumber > 0) sub.mirror.renameFrom = find(sub.record.renameFromNumber);
+    if (sub.record.renameToNumber > 0) sub.mirror.renameTo = find(sub.record.renameToNumber);
+    if (sub.mirror.renameFrom == &sub) sub.mirror.renameFrom = nullptr;
+    if (sub.mirror.renameTo == &sub) sub.mirror.renameTo = nullptr;
   });
 }
 
-void subFolderType::formatDBLine(CSave& out, int folderNumber) const {
-  std::lock_guard guard(lock());
+// Appends the sub folder line of `sub` and of its descendants.
+void formatDBLine(const subFolderType& sub, CSave& out, int folderNumber) {
+  std::lock_guard guard(sub.lock());
+  const SubFolderRecord& record = sub.record;
   // A sub folder made after the numbering of this save is written next time.
-  if (number <= 0) return;
-  const bool ftp = owner && owner->isFtp();
-  out.addLine("%s\t%i\t%lli\t%s\t%i\t%i\t%i\t%i\t%i\t%i\t%s\t%u", isRoot() || !ftp ? pathText() : name, number,
-              static_cast<long long>(time), archiveName, firstScan ? 1 : 0, create ? 1 : 0,
-              renameFrom ? renameFrom->number : -1, renameTo ? renameTo->number : -1, folderNumber,
-              parent ? parent->number : -1, guid.toString(), static_cast<unsigned>(files.size()));
-  for (const auto& child : children) child->formatDBLine(out, folderNumber);
+  if (record.number <= 0) return;
+  const bool ftp = sub.owner && sub.owner->isFtp();
+  out.addLine("%s\t%i\t%lli\t%s\t%i\t%i\t%i\t%i\t%i\t%i\t%s\t%u", sub.isRoot() || !ftp ? sub.pathText() : sub.name,
+              record.number, static_cast<long long>(sub.time), record.archiveName, sub.firstScan ? 1 : 0,
+              sub.mirror.create ? 1 : 0, sub.mirror.renameFrom ? sub.mirror.renameFrom->record.number : -1,
+              sub.mirror.renameTo ? sub.mirror.renameTo->record.number : -1, folderNumber,
+              sub.parent ? sub.parent->record.number : -1, sub.mirror.guid.toString(),
+              static_cast<unsigned>(sub.files.size()));
+  for (const auto& child : sub.children) formatDBLine(*child, out, folderNumber);
 }
 
-void subFolderType::formatFileLines(CSave& out) const {
-  std::lock_guard guard(lock());
-  if (number <= 0) return;
-  for (const auto& entry : files) formatRecord(*entry, out, number);
-  for (const auto& child : children) child->formatFileLines(out);
+// Appends the found-file lines, with sub folder numbers, of `sub` and of its descendants.
+void formatFileLines(const subFolderType& sub, CSave& out) {
+  std::lock_guard guard(sub.lock());
+  if (sub.record.number <= 0) return;
+  for (const auto& entry : sub.files) formatRecord(*entry, out, sub.record.number);
+  for (const auto& child : sub.children) formatFileLines(*child, out);
 }
 
-void subFolderType::save(CSave& out, FolderDatabaseState& state) {
+// Writes the archive file of every changed sub folder of the tree below
+// `sub` through the model's data-file writer, under the model's paths.
+void saveArchives(subFolderType& sub, CSave& out, FolderDatabaseState& state) {
   const FolderDatabasePaths paths = state.paths();
-  if (changed) {
-    std::lock_guard guard(lock());
+  if (sub.changed) {
+    std::lock_guard guard(sub.lock());
+    QString& archiveName = sub.record.archiveName;
     const QString folder = mirrorFilesFolder(paths.dbFolder);
     const QString backup = paths.backupFolder.isEmpty() ? QString() : backupMirrorFolder(paths.backupFolder);
     bool ok = true;
-    if (files.empty()) {
+    if (sub.files.empty()) {
       if (!archiveName.isEmpty()) {
         QFile::remove(folder + archiveName);
         if (!backup.isEmpty()) QFile::remove(backup + archiveName);
@@ -323,12 +336,12 @@ void subFolderType::save(CSave& out, FolderDatabaseState& state) {
         archiveName.clear();
       }
     } else {
-      if (archiveName.isEmpty()) archiveName = state.makeArchiveName(archiveKey(*this), folder);
+      if (archiveName.isEmpty()) archiveName = state.makeArchiveName(archiveKey(sub), folder);
       std::lock_guard writer(out.mutex());
-      out.reset(qsizetype(200 * files.size()));
-      for (const auto& entry : files) formatRecord(*entry, out, -1);
+      out.reset(qsizetype(200 * sub.files.size()));
+      for (const auto& entry : sub.files) formatRecord(*entry, out, -1);
       if (out.saveFile(CSave::noBackup, folder + archiveName)) {
-        debugLog("subFolderType::save() %u files written to %s enterW %lu", static_cast<unsigned>(files.size()),
+        debugLog("subFolderType::save() %u files written to %s enterW %lu", static_cast<unsigned>(sub.files.size()),
                  archiveName, 0ul);
       } else {
         ok = false;
@@ -340,42 +353,46 @@ void subFolderType::save(CSave& out, FolderDatabaseState& state) {
                  archiveName);
       }
     }
-    changed = !ok;
+    sub.changed = !ok;
   }
   std::vector<subFolderType*> walk;
   {
-    std::lock_guard guard(lock());
-    for (auto& child : children) walk.push_back(child.get());
+    std::lock_guard guard(sub.lock());
+    for (auto& child : sub.children) walk.push_back(child.get());
   }
-  for (subFolderType* child : walk) child->save(out, state);
+  for (subFolderType* child : walk) saveArchives(*child, out, state);
 }
 
-void subFolderType::loadMirrorDB(CSave& in, const QString& dbFolder, int& counter, int total) {
+// Reads the archive files (in `dbFolder`) of `sub` and of its descendants.
+void loadArchives(subFolderType& sub, CSave& in, const QString& dbFolder, int& counter, int total) {
+  const QString& archiveName = sub.record.archiveName;
   if (!archiveName.isEmpty()) {
     ++counter;
     const QString path = mirrorFilesFolder(dbFolder) + archiveName;
     std::lock_guard reader(in.mutex());
     if (QFileInfo::exists(path) && in.loadFile(path)) {
       const quint64 announced = quint64(std::max(in.entryCount(), 0));
-      files.reserve(files.size() + std::size_t(std::min(announced, maxReservedEntries)) + 50);
+      sub.files.reserve(sub.files.size() + std::size_t(std::min(announced, maxReservedEntries)) + 50);
       if (counter == 1 || counter % 25 == 0) {
-        debugLog("Loading subfolder db %i/%i %s (%i files)", counter, total, pathText(), in.entryCount());
+        debugLog("Loading subfolder db %i/%i %s (%i files)", counter, total, sub.pathText(), in.entryCount());
       }
       std::size_t read = 0;
       while (in.readLine()) {
         if (auto entry = readRecord(in, false, nullptr)) {
-          files.push_back(std::move(entry));
+          sub.files.push_back(std::move(entry));
           ++read;
         }
       }
-      sortEntries(*this);
+      sortEntries(sub);
       debugLog("read %u files from %s", static_cast<unsigned>(read), archiveName);
     } else {
       debugLog("Could not find db file %s", archiveName);
     }
   }
-  for (std::size_t i = children.size(); i-- > 0;) children[i]->loadMirrorDB(in, dbFolder, counter, total);
+  for (std::size_t i = sub.children.size(); i-- > 0;) loadArchives(*sub.children[i], in, dbFolder, counter, total);
 }
+
+}  // namespace
 
 bool saveFolderTrees(FolderDatabaseState& state, const std::vector<NumberedFolder>& folders, CSave& out,
                      const FolderDatabasePaths& paths, bool closing) {
@@ -395,9 +412,9 @@ bool saveFolderTrees(FolderDatabaseState& state, const std::vector<NumberedFolde
     // Writes the program finished since the last listing are part of what is stored.
     root.insertWriteFiles(true);
     int counter = 1;
-    root.numberSubFolders(counter);
-    root.save(out, state);
-    root.formatDBLine(lines, it->number);
+    numberSubFolders(root, counter);
+    saveArchives(root, out, state);
+    formatDBLine(root, lines, it->number);
   }
   debugLog("saving subfolders individual finish");
   bool ok = lines.saveFile(CSave::backupUnlessSameSize, paths.dbFolder + QStringLiteral("subfolders.dat"));
@@ -411,7 +428,7 @@ bool saveFolderTrees(FolderDatabaseState& state, const std::vector<NumberedFolde
     folder.treeRoot().countFiles(bytes, count, waitingBytes, waitingCount);
     out.reset(qsizetype(200 * count));
     debugLog("saving subfiles for %s id %i %i files", folder.path(), it->number, static_cast<int>(count));
-    folder.treeRoot().formatFileLines(out);
+    formatFileLines(folder.treeRoot(), out);
     ok = out.save(CSave::noBackup, "%s%i.files.dat", paths.dbFolder, it->number) && ok;
     debugLog("saving subfiles finished for %s id %i", folder.path(), it->number);
   }
@@ -454,9 +471,9 @@ void loadFolderTrees(FolderDatabaseState& state, const std::vector<SubFolderOwne
     SubFolderOwner& folder = *folders[i];
     if (folder.folderSettings().mirror == mirrorOff) continue;
     if (!loadFolderFiles(folder, in, paths.dbFolder, int(i + 1))) {
-      folder.treeRoot().loadMirrorDB(in, paths.dbFolder, counter, archives);
+      loadArchives(folder.treeRoot(), in, paths.dbFolder, counter, archives);
     }
-    folder.treeRoot().resolveRenameNumbers();
+    resolveRenameNumbers(folder.treeRoot());
   }
 }
 
@@ -468,19 +485,20 @@ void loadSettingsFolderTrees(FolderDatabaseState& state, const std::vector<SubFo
   int archives = 0;
   for (SubFolderOwner* folder : folders) {
     forEachInTree(folder->treeRoot(), [&](subFolderType& sub) {
-      if (sub.archiveName.isEmpty()) return;
+      const QString& archiveName = sub.record.archiveName;
+      if (archiveName.isEmpty()) return;
       ++archives;
-      const QString old = paths.dbFolder + sub.archiveName;
+      const QString old = paths.dbFolder + archiveName;
       // One moved by an earlier start stays as it is.
-      if (QFileInfo::exists(old) && !QFileInfo::exists(target + sub.archiveName) &&
-          !QFile::rename(old, target + sub.archiveName)) {
+      if (QFileInfo::exists(old) && !QFileInfo::exists(target + archiveName) &&
+          !QFile::rename(old, target + archiveName)) {
         debugLog("Could not move db file %s to %s", old, target);
       }
     });
   }
   int counter = 0;
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-    (*it)->treeRoot().loadMirrorDB(in, paths.dbFolder, counter, archives);
-    (*it)->treeRoot().resolveRenameNumbers();
+    loadArchives((*it)->treeRoot(), in, paths.dbFolder, counter, archives);
+    resolveRenameNumbers((*it)->treeRoot());
   }
 }

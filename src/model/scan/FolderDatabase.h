@@ -21,6 +21,7 @@
 
 class CSave;
 class SubFolderOwner;
+class subFolderType;
 
 struct FolderDatabasePaths {
   QString dbFolder;      // the DB files folder, with a trailing separator
@@ -54,6 +55,10 @@ struct NumberedFolder {
   SubFolderOwner* folder = nullptr;
   int number = 0;
 };
+
+// Deletes the archive files of `sub` and of its descendants and forgets
+// their names; they are written anew at the next save.
+void resetMirrorDatabase(subFolderType& sub);
 
 // The folders are a model's (model/flow/FolderDatabases.h gives them), and
 // `state` is that model's.

@@ -7,6 +7,7 @@
 // a tree is removed by the thread that scans that folder.
 #include "app/Logs.h"
 #include "model/scan/FolderAccess.h"
+#include "model/scan/FolderDatabase.h"
 #include "model/scan/SubFolder.h"
 #include "model/scan/SubFolderOwner.h"
 
@@ -34,8 +35,8 @@ subFolderType* matchBelow(subFolderType& at, const QStringList& names, qsizetype
   for (subFolderType* child : childrenOf(at)) {
     if (child->name.compare(names[index], Qt::CaseInsensitive) != 0) continue;
     if (subFolderType* found = matchBelow(*child, names, index + 1)) return found;
-    if (child->renameFrom) {
-      if (subFolderType* found = matchBelow(*child->renameFrom, names, index + 1)) return found;
+    if (child->mirror.renameFrom) {
+      if (subFolderType* found = matchBelow(*child->mirror.renameFrom, names, index + 1)) return found;
     }
   }
   return nullptr;
@@ -67,7 +68,7 @@ void markForDeletion(subFolderType& counterpart, const subFolderType& gone) {
       debugLog("FolderNode::subFolderDeleted file %s not found", entry->name);
     }
   }
-  counterpart.toDelete = true;
+  counterpart.mirror.toDelete = true;
   counterpart.changed = true;
   for (const auto& child : gone.children) {
     for (const auto& candidate : counterpart.children) {
@@ -127,13 +128,13 @@ MatchingFile SubFolderOwner::findMatchingFile(const subFolderType& otherSub, con
 void SubFolderOwner::subFolderDeleted(const subFolderType& gone) {
   subFolderType* counterpart = findMatchingSubFolder(gone);
   if (!counterpart) {
-    if (!gone.toDelete) {
+    if (!gone.mirror.toDelete) {
       debugLog("FolderNode::subFolderDeleted matching folder not found this folder %s other subfolder %s  %x", path(),
                gone.pathText(), traceAddress(&gone));
     }
     return;
   }
-  if (counterpart->toDelete) {
+  if (counterpart->mirror.toDelete) {
     debugLog("FolderNode::subFolderDeleted other : %s matching allready set to delete : %s", gone.pathText(),
              counterpart->pathText());
     return;
@@ -178,7 +179,7 @@ void subFolderType::learnFrom(const subFolderType& known, bool movedOnly) {
       children.push_back(std::make_unique<subFolderType>(owner, this, child->name, false));
       mine = children.back().get();
     }
-    if (mine->guid.isNull()) mine->guid = child->guid;
+    if (mine->mirror.guid.isNull()) mine->mirror.guid = child->mirror.guid;
     mine->learnFrom(*child, movedOnly);
   }
 }
@@ -197,7 +198,7 @@ void markKnownElsewhere(subFolderType& moved) {
 }  // namespace
 
 void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
-  if (read == guid) return;
+  if (read == mirror.guid) return;
   subFolderType* old = owner ? owner->treeRoot().findByGuid(read) : nullptr;
   // A hot folder inside another: what is not in its own tree is looked up in
   // the enclosing folder's, which holds this directory as well.
@@ -206,8 +207,8 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
     std::lock_guard tree(outer->treeLock());
     if (subFolderType* known = outer->treeRoot().findByGuid(read)) {
       checkEnclosingGUID(*known, access);
-      resetMirrorDatabase();
-      guid = read;
+      resetMirrorDatabase(*this);
+      mirror.guid = read;
       return;
     }
   }
@@ -215,11 +216,11 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
     if (access.readFolderGUID(*old)) {
       // The directory was copied: the original keeps its place under a new identity.
       const CGuid fresh = CGuid::create();
-      if (access.writeFolderGUID(fresh, *old)) old->guid = fresh;
+      if (access.writeFolderGUID(fresh, *old)) old->mirror.guid = fresh;
     } else {
       // The directory was moved here: its synchronised copies move along.
       const std::vector<SubFolderOwner*> synchronized = owner->synchronizedFolders();
-      if (!read.isNull() && !synchronized.empty() && !old->renameTo) {
+      if (!read.isNull() && !synchronized.empty() && !old->mirror.renameTo) {
         for (std::size_t i = synchronized.size(); i-- > 0;) {
           SubFolderOwner& other = *synchronized[i];
           subFolderType* counterpart = other.findMatchingSubFolder(*old);
@@ -228,12 +229,12 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
                      pathText(), other.path(), old->pathText());
             continue;
           }
-          if (counterpart->create) {
+          if (counterpart->mirror.create) {
             writelog("Synchronize: subFolderType::checkGUID %s has been renamed to %s, matching subfolder %s set to create has been removed",
                      old->pathText(), pathText(), counterpart->pathText());
             // Dropped by the next listing of its parent (that folder's own thread).
             std::lock_guard guard(counterpart->lock());
-            counterpart->create = false;
+            counterpart->mirror.create = false;
             counterpart->missedScans = 2;
             continue;
           }
@@ -259,8 +260,8 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
       synchronize(*old, false, nullptr);
     }
   }
-  resetMirrorDatabase();
-  guid = read;
+  resetMirrorDatabase(*this);
+  mirror.guid = read;
 }
 
 void subFolderType::checkEnclosingGUID(subFolderType& known, FolderAccess& access) {
@@ -278,7 +279,7 @@ void subFolderType::checkEnclosingGUID(subFolderType& known, FolderAccess& acces
     const CGuid fresh = CGuid::create();
     if (access.writeFolderGUID(fresh, known)) {
       std::lock_guard guard(known.lock());
-      known.guid = fresh;
+      known.mirror.guid = fresh;
     }
     return;
   }
@@ -295,9 +296,9 @@ void subFolderType::linkRename(subFolderType& old) {
     checkExists(oldChildren[i]->name).linkRename(*oldChildren[i]);
   }
   std::scoped_lock both(lock(), old.lock());
-  renameFrom = &old;
-  create = true;
-  old.renameTo = this;
+  mirror.renameFrom = &old;
+  mirror.create = true;
+  old.mirror.renameTo = this;
 }
 
 subFolderType& subFolderType::checkExists(const QString& childName) {
@@ -307,13 +308,13 @@ subFolderType& subFolderType::checkExists(const QString& childName) {
   }
   children.push_back(std::make_unique<subFolderType>(owner, this, childName, firstScan));
   subFolderType& created = *children.back();
-  created.create = true;
+  created.mirror.create = true;
   debugLog("Synchronize: subFolderType::checkExists create %s  in %s", childName, pathText());
   return created;
 }
 
 void subFolderType::createCounterparts() {
-  if (renameTo || toDelete || !owner || isRoot()) return;
+  if (mirror.renameTo || mirror.toDelete || !owner || isRoot()) return;
   for (SubFolderOwner* other : owner->synchronizedFolders()) {
     if (!other || other->treeRoot().firstScan) continue;
     subFolderType* parentCounterpart = other->findMatchingSubFolder(*parent);
@@ -336,7 +337,7 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
     AccessResult result = access->renamePath(fromPath, toPath);
     // A target that was made by the creation of counterparts (and is still
     // empty) gives way to the directory that is renamed into its place.
-    if (!result.ok && (result.alreadyExists || (remote && !create))) {
+    if (!result.ok && (result.alreadyExists || (remote && !mirror.create))) {
       access->removeKeptItems(toPath);
       if (access->removeDirectory(toPath).ok) result = access->renamePath(fromPath, toPath);
     }
@@ -394,10 +395,10 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
         debugLog("Synchronize: renaming subfolder when moving individually %s to %s because of synchronize", a, b);
       }
       // The placeholder made for this child by linkRename is not needed: the child itself arrives.
-      if (child->renameTo && child->renameTo->parent == this &&
-          child->renameTo->name.compare(child->name, Qt::CaseInsensitive) == 0) {
-        placeholders.push_back(child->renameTo);
-        child->renameTo = nullptr;
+      if (child->mirror.renameTo && child->mirror.renameTo->parent == this &&
+          child->mirror.renameTo->name.compare(child->name, Qt::CaseInsensitive) == 0) {
+        placeholders.push_back(child->mirror.renameTo);
+        child->mirror.renameTo = nullptr;
       }
       std::unique_ptr<subFolderType> moved = std::move(from.children[i]);
       from.children.erase(from.children.begin() + std::ptrdiff_t(i));
@@ -454,8 +455,8 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
     }
     debugLog("Synchronize: deleting folder after all items have been moved individually %s", fromPath);
   }
-  if (renameFrom == &from) renameFrom = nullptr;
-  from.resetMirrorDatabase();
+  if (mirror.renameFrom == &from) mirror.renameFrom = nullptr;
+  resetMirrorDatabase(from);
   from.parent->removeChild(&from);
 }
 
@@ -465,11 +466,11 @@ void subFolderType::renameCreateSubfolders(FolderAccess& access) {
   for (std::size_t i = walk.size(); i-- > 0;) {
     subFolderType* child = walk[i];
     if (!holdsChild(*this, child)) continue;  // moved or removed by an earlier step
-    if (child->renameTo) {
-      child->renameTo->synchronize(*child, true, &access);
-    } else if (child->renameFrom) {
-      child->synchronize(*child->renameFrom, true, &access);
-    } else if (child->create) {
+    if (child->mirror.renameTo) {
+      child->mirror.renameTo->synchronize(*child, true, &access);
+    } else if (child->mirror.renameFrom) {
+      child->synchronize(*child->mirror.renameFrom, true, &access);
+    } else if (child->mirror.create) {
       const QString path = access.directoryOf(*child);
       const AccessResult result = access.makeDirectory(path);
       bool created = result.ok;
@@ -500,7 +501,7 @@ void subFolderType::subFolderGone() {
       if (other) other->subFolderDeleted(*this);
     }
   }
-  resetMirrorDatabase();
+  resetMirrorDatabase(*this);
 }
 
 void subFolderType::propagateVanishedFile(const FoundFile& gone) {
@@ -525,7 +526,7 @@ void subFolderType::propagateVanishedFile(const FoundFile& gone) {
     }
   }
   if (renamed) {
-    debugLog("%s file %s has been renamed to %s", archiveName, gone.name, renamed->name);
+    debugLog("%s file %s has been renamed to %s", record.archiveName, gone.name, renamed->name);
     renamed->scanState = scanHandled;
     if (!isNullDigest(gone.md5)) renamed->md5 = gone.md5;
     if (gone.crc32 != 0) renamed->crc32 = gone.crc32;
@@ -609,14 +610,14 @@ subFolderType* subFolderType::deleteAllSubfolders(const QString* childName, std:
     return nullptr;
   }
   debugLog("subFolderType::deleteAllSubfolders %s", pathText());
-  toDelete = true;
+  mirror.toDelete = true;
   for (auto& child : children) child->deleteAllSubfolders(nullptr);
   return this;
 }
 
 subFolderType* subFolderType::findByGuid(const CGuid& id) {
   if (id.isNull()) return nullptr;
-  if (guid == id) return this;
+  if (mirror.guid == id) return this;
   for (subFolderType* child : childrenOf(*this)) {
     if (subFolderType* found = child->findByGuid(id)) return found;
   }
@@ -624,7 +625,7 @@ subFolderType* subFolderType::findByGuid(const CGuid& id) {
 }
 
 subFolderType* subFolderType::findByNumber(int wanted) {
-  if (number == wanted) return this;
+  if (record.number == wanted) return this;
   for (subFolderType* child : childrenOf(*this)) {
     if (subFolderType* found = child->findByNumber(wanted)) return found;
   }

@@ -42,13 +42,15 @@ bool isInside(const subFolderType* node, const subFolderType* ancestor) {
 // Clears every link of `node`'s tree that points into the subtree of `gone`.
 void clearLinksInto(subFolderType& node, const subFolderType& gone) {
   std::lock_guard guard(node.lock());
-  if (node.renameTo && isInside(node.renameTo, &gone)) {
-    debugLog("subFolderType::subFolderDeleted %s renameTo %s deleted", node.pathText(), node.renameTo->pathText());
-    node.renameTo = nullptr;
+  if (node.mirror.renameTo && isInside(node.mirror.renameTo, &gone)) {
+    debugLog("subFolderType::subFolderDeleted %s renameTo %s deleted", node.pathText(),
+             node.mirror.renameTo->pathText());
+    node.mirror.renameTo = nullptr;
   }
-  if (node.renameFrom && isInside(node.renameFrom, &gone)) {
-    debugLog("subFolderType::subFolderDeleted %s renameFrom %s deleted", node.pathText(), node.renameFrom->pathText());
-    node.renameFrom = nullptr;
+  if (node.mirror.renameFrom && isInside(node.mirror.renameFrom, &gone)) {
+    debugLog("subFolderType::subFolderDeleted %s renameFrom %s deleted", node.pathText(),
+             node.mirror.renameFrom->pathText());
+    node.mirror.renameFrom = nullptr;
   }
   for (auto& child : node.children) {
     if (child.get() != &gone) clearLinksInto(*child, gone);
@@ -133,7 +135,7 @@ subFolderType::~subFolderType() {
   // The path is built only for a trace line that is written: tearing down a
   // deep tree would otherwise build every sub folder's path.
   if (parent && Logs::instance().traceOn()) {
-    debugLog("subFolderType::~subFolderType %x %s del %i", traceAddress(this), pathText(), toDelete ? 1 : 0);
+    debugLog("subFolderType::~subFolderType %x %s del %i", traceAddress(this), pathText(), mirror.toDelete ? 1 : 0);
   }
 }
 
@@ -260,11 +262,11 @@ void subFolderType::beginScan() {
 
 void subFolderType::folderSeen() {
   missedScans = 0;
-  create = false;
+  mirror.create = false;
 }
 
 void subFolderType::newFileSeen() {
-  toDelete = false;
+  mirror.toDelete = false;
   changed = true;
   changeTick = platform::tickCount();
 }
@@ -478,8 +480,8 @@ void subFolderType::identifyDirectory(FolderAccess& access) {
   if (!firstScan) read = access.readFolderGUID(*this);
   if (!read || read->isNull()) {
     // A directory without identity gets one; a known sub folder keeps its own.
-    const CGuid identity = guid.isNull() ? CGuid::create() : guid;
-    if (access.writeFolderGUID(identity, *this)) guid = identity;
+    const CGuid identity = mirror.guid.isNull() ? CGuid::create() : mirror.guid;
+    if (access.writeFolderGUID(identity, *this)) mirror.guid = identity;
   } else {
     checkGUID(*read, access);
   }
@@ -650,7 +652,7 @@ void subFolderType::dropGoneChildren() {
   {
     std::lock_guard guard(lock_);
     for (auto& child : children) {
-      if (child->missedScans > 1 && !child->create && !child->holdsClaimedEntries()) gone.push_back(child.get());
+      if (child->missedScans > 1 && !child->mirror.create && !child->holdsClaimedEntries()) gone.push_back(child.get());
     }
   }
   for (subFolderType* child : gone) {
@@ -681,8 +683,8 @@ void subFolderType::process(const ScanHooks& hooks) {
     renameCreateSubfolders(access);
   }
 
-  if (renameTo) {
-    debugLog("subFolderType::process %s renameTo %s - no files copied", pathText(), renameTo->pathText());
+  if (mirror.renameTo) {
+    debugLog("subFolderType::process %s renameTo %s - no files copied", pathText(), mirror.renameTo->pathText());
   } else {
     processEntries(hooks, mayGoOn);
   }
@@ -702,9 +704,9 @@ void subFolderType::process(const ScanHooks& hooks) {
     subFolderType* child = walk[i];
     // A sub folder synchronisation moved away is no longer ours to walk.
     if (!stillChild(child)) continue;
-    if (child->missedScans == 0 && !child->create) {
+    if (child->missedScans == 0 && !child->mirror.create) {
       child->process(hooks);
-      if (stillChild(child) && child->toDelete && child->canPhysicallyDeleteFolder()) removeEmptyChild(*child);
+      if (stillChild(child) && child->mirror.toDelete && child->canPhysicallyDeleteFolder()) removeEmptyChild(*child);
     } else {
       time = previousTime - 1;
     }
@@ -803,7 +805,7 @@ void subFolderType::removeEmptyChild(subFolderType& child) {
   const int error = errno;
   if (error == ENOTEMPTY || error == EEXIST) {
     writelog("could not delete %s because folder is not empty", path);
-    child.toDelete = false;
+    child.mirror.toDelete = false;
   } else {
     writelog("could not delete %s error %lu", path, static_cast<unsigned long>(error));
   }

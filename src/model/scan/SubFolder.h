@@ -4,7 +4,7 @@
 // other sub folder is owned by its parent.
 //
 // Folders that mirror (`mirror` not 0) also give every sub folder an identity
-// (`guid`, stored in the directory itself), keep its scan state in the folder
+// (`mirror.guid`, stored in the directory itself), keep its scan state in the folder
 // databases and keep the trees of their synchronised folders in step (renames,
 // creations, deletions; MirrorSync.cpp).
 //
@@ -21,6 +21,8 @@
 
 #include "app/Guid.h"
 #include "model/scan/FoundFile.h"
+#include "model/scan/MirrorLinks.h"
+#include "model/scan/SubFolderRecord.h"
 #include "model/files/TypedObject.h"
 
 #include <QString>
@@ -34,8 +36,6 @@
 #include <optional>
 #include <vector>
 
-class CSave;
-class FolderDatabaseState;
 class FolderAccess;
 class File;
 class SubFolderOwner;
@@ -196,25 +196,9 @@ class subFolderType : public TypedObject {
   // a move brought them here (FoundFile::knownElsewhere).
   void learnFrom(const subFolderType& known, bool movedOnly = false);
   subFolderType* findByNumber(int wanted);
-  // Deletes the database file of this sub folder and of its descendants.
-  void resetMirrorDatabase();
   // Sizes and counts of all entries and of those still waiting (0, 1, 6).
   void countFiles(std::uint64_t& bytes, std::uint64_t& count, std::uint64_t& waitingBytes,
                   std::uint64_t& waitingCount) const;
-
-  // --- folder databases (FolderDatabase.cpp) ---
-  // Numbers this sub folder and its descendants depth first (children from the last).
-  void numberSubFolders(int& counter);
-  void resolveRenameNumbers();
-  // Appends the sub folder line of this one and of its descendants.
-  void formatDBLine(CSave& out, int folderNumber) const;
-  // Appends the found-file lines, with sub folder numbers, of this one and of its descendants.
-  void formatFileLines(CSave& out) const;
-  // Writes the archive file of every changed sub folder of this tree through
-  // the model's data-file writer, under the model's folder-database paths.
-  void save(CSave& out, FolderDatabaseState& state);
-  // Reads the archive files (in `dbFolder`) of this sub folder and of its descendants.
-  void loadMirrorDB(CSave& in, const QString& dbFolder, int& counter, int total);
 
   // The hot folder whose tree this is (a FolderNode); null for a tree of no folder.
   SubFolderOwner* owner;
@@ -238,8 +222,6 @@ class subFolderType : public TypedObject {
   // there?): atomic, so that such a look needs no scan lock.
   std::atomic<int> missedScans{0};
   int accessFailures = 0;  // FTP: failed attempts to enter the directory
-  std::atomic<bool> toDelete{false};
-  bool create = false;     // to be created (synchronised folders)
   bool changed = false;    // the database of this sub folder must be saved
   bool firstScan = false;
   int entriesSeen = 0;  // directory entries of the last listing
@@ -248,13 +230,10 @@ class subFolderType : public TypedObject {
   // a file's companion only then.
   bool listedCompanion = true;
 
-  CGuid guid;             // identity among synchronised folders
-  int number = 0;         // in the folder databases
-  QString archiveName;    // its file in the "Mirror files" folder; empty: none
-  subFolderType* renameFrom = nullptr;
-  subFolderType* renameTo = nullptr;
-  int renameFromNumber = -1;  // the links as read from the database
-  int renameToNumber = -1;
+  // Its identity and links among synchronised folders (MirrorSync.cpp keeps them in step).
+  MirrorLinks mirror;
+  // Its record in the folder databases (FolderDatabase.cpp reads and writes it).
+  SubFolderRecord record;
 
  private:
   void readEntries(const ScanHooks& hooks);

@@ -31,15 +31,15 @@ void readAttributes(const LibXmlAttributes& attributes, subFolderType& sub) {
   };
   sub.time = leadingDecimal(attributes.attribute(QStringLiteral("time")).value_or(QString()));
   sub.firstScan = attributes.attribute(QStringLiteral("onlyscanmirror")) == QStringLiteral("1");
-  sub.create = attributes.attribute(QStringLiteral("create")) == QStringLiteral("1");
-  if (const auto guid = attributes.attribute(QStringLiteral("guid"))) sub.guid.parse(*guid);
-  sub.number = number("id", 0);
-  sub.renameFromNumber = number("renamefromid", -1);
-  sub.renameToNumber = number("renametoid", -1);
+  sub.mirror.create = attributes.attribute(QStringLiteral("create")) == QStringLiteral("1");
+  if (const auto guid = attributes.attribute(QStringLiteral("guid"))) sub.mirror.guid.parse(*guid);
+  sub.record.number = number("id", 0);
+  sub.record.renameFromNumber = number("renamefromid", -1);
+  sub.record.renameToNumber = number("renametoid", -1);
   const QString archive = attributes.attribute(QStringLiteral("archivefilename")).value_or(QString());
-  sub.archiveName = isStorableName(archive) ? archive : QString();
+  sub.record.archiveName = isStorableName(archive) ? archive : QString();
   // Without its archive file the sub folder's list is written anew.
-  sub.changed = sub.archiveName.isEmpty();
+  sub.changed = sub.record.archiveName.isEmpty();
 }
 
 void readTree(FolderNode& folder, subFolderType& sub, const xmlNode* element) {

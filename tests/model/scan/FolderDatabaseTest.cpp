@@ -44,7 +44,7 @@ struct DatabaseFixture {
     root.children.push_back(std::make_unique<subFolderType>(folder, &root, QStringLiteral("A"), false));
     subFolderType& a = *root.children.back();
     a.time = 1'700'000'000;
-    a.guid = CGuid::fromString(u"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
+    a.mirror.guid = CGuid::fromString(u"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
     a.changed = true;
     const int states[] = {scanHandled, scanReady, scanDownloading};
     for (int i = 0; i < 3; ++i) {
@@ -76,14 +76,14 @@ TEST(FolderDatabase, AClosingSaveWritesTheSubFolderLinesAndTheFolderFileExactly)
   subFolderType& a = f.fillTree();
   ASSERT_TRUE(saveFolderDatabases(f.first.model, f.writer, f.paths(), true));
 
-  ASSERT_TRUE(QRegularExpression(QStringLiteral("^local_hot_A_\\.files\\.\\d+\\.dat$")).match(a.archiveName).hasMatch())
-      << a.archiveName.toStdString();
+  ASSERT_TRUE(QRegularExpression(QStringLiteral("^local_hot_A_\\.files\\.\\d+\\.dat$")).match(a.record.archiveName).hasMatch())
+      << a.record.archiveName.toStdString();
   const QString root = f.hotPath + QLatin1Char('/');
   EXPECT_EQ(f.text(QStringLiteral("subfolders.dat")),
             QStringLiteral("000002\r\n") + root +
                 QStringLiteral("\t1\t0\t\t0\t0\t-1\t-1\t1\t-1\t00000000-0000-0000-0000-000000000000\t0\n") + root +
                 QStringLiteral("A/\t2\t1700000000\t%1\t0\t0\t-1\t-1\t1\t1\t0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0\t3\n")
-                    .arg(a.archiveName));
+                    .arg(a.record.archiveName));
   // A transfer under way is written as ready: it starts again after the restart.
   EXPECT_EQ(f.text(QStringLiteral("1.files.dat")),
             QStringLiteral("000003\r\n"
@@ -91,7 +91,7 @@ TEST(FolderDatabase, AClosingSaveWritesTheSubFolderLinesAndTheFolderFileExactly)
                            "1700000002\tf1.pdf\t305419897\t11\t0\t101112131415161718191A1B1C1D1E1F\t2\trenamed.pdf\n"
                            "1700000003\tf2.pdf\t305419898\t12\t0\t202122232425262728292A2B2C2D2E2F\t2\n"));
   // The archive file: the same lines without the sub folder number.
-  EXPECT_EQ(QString::fromUtf8(testsupport::readFile(mirrorFilesFolder(f.db) + a.archiveName)),
+  EXPECT_EQ(QString::fromUtf8(testsupport::readFile(mirrorFilesFolder(f.db) + a.record.archiveName)),
             QStringLiteral("000003\r\n"
                            "1700000001\tf0.pdf\t305419896\t10\t2\t000102030405060708090A0B0C0D0E0F\n"
                            "1700000002\tf1.pdf\t305419897\t11\t0\t101112131415161718191A1B1C1D1E1F\trenamed.pdf\n"
@@ -113,7 +113,7 @@ TEST(FolderDatabase, TheTreeComesBackAfterACleanCloseAndAfterACrash) {
     ASSERT_EQ(folder->rootSubFolder.children.size(), 1u);
     const subFolderType& a = *folder->rootSubFolder.children[0];
     EXPECT_EQ(a.name, QStringLiteral("A"));
-    EXPECT_EQ(a.guid.toString(), QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"));
+    EXPECT_EQ(a.mirror.guid.toString(), QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"));
     EXPECT_EQ(a.time, 1'700'000'000);
     ASSERT_EQ(a.files.size(), 3u);
     EXPECT_EQ(a.files[0]->name, QStringLiteral("f0.pdf"));
@@ -133,14 +133,14 @@ TEST(FolderDatabase, ASubFolderSavedWithoutEntriesLosesItsArchiveFile) {
   DatabaseFixture f;
   subFolderType& a = f.fillTree();
   ASSERT_TRUE(saveFolderDatabases(f.first.model, f.writer, f.paths(), false));
-  const QString archive = mirrorFilesFolder(f.db) + a.archiveName;
+  const QString archive = mirrorFilesFolder(f.db) + a.record.archiveName;
   ASSERT_TRUE(QFileInfo::exists(archive));
 
   a.files.clear();
   a.changed = true;
   ASSERT_TRUE(saveFolderDatabases(f.first.model, f.writer, f.paths(), false));
   EXPECT_FALSE(QFileInfo::exists(archive));
-  EXPECT_TRUE(a.archiveName.isEmpty());
+  EXPECT_TRUE(a.record.archiveName.isEmpty());
   const QStringList lines = testsupport::readLines(f.db + QStringLiteral("subfolders.dat"));
   ASSERT_EQ(lines.size(), 3);
   EXPECT_EQ(lines[2].split(QLatin1Char('\t')).value(3), QString());
@@ -161,9 +161,9 @@ TEST(FolderDatabase, RenameLinksSurviveAsNumbers) {
   subFolderType* loadedA = folder->rootSubFolder.findChild(QStringLiteral("A"));
   subFolderType* loadedB = folder->rootSubFolder.findChild(QStringLiteral("B"));
   ASSERT_TRUE(loadedA && loadedB);
-  EXPECT_EQ(loadedA->renameTo, loadedB);
-  EXPECT_EQ(loadedB->renameFrom, loadedA);
-  EXPECT_TRUE(loadedB->create);
+  EXPECT_EQ(loadedA->mirror.renameTo, loadedB);
+  EXPECT_EQ(loadedB->mirror.renameFrom, loadedA);
+  EXPECT_TRUE(loadedB->mirror.create);
 }
 
 TEST(FolderDatabase, LinesThatCannotComeFromTheWriterAreSkipped) {
@@ -183,7 +183,7 @@ TEST(FolderDatabase, LinesThatCannotComeFromTheWriterAreSkipped) {
   loadFolderDatabases(f.first.model, f.writer, f.paths());
   ASSERT_EQ(f.folder->rootSubFolder.children.size(), 1u);
   EXPECT_EQ(f.folder->rootSubFolder.children[0]->name, QStringLiteral("Good"));
-  EXPECT_EQ(f.folder->rootSubFolder.children[0]->number, 2);
+  EXPECT_EQ(f.folder->rootSubFolder.children[0]->record.number, 2);
 }
 
 TEST(FolderDatabase, AnArchiveNameMustBeAPlainFileName) {
@@ -195,6 +195,6 @@ TEST(FolderDatabase, AnArchiveNameMustBeAPlainFileName) {
                           QStringLiteral("\t1\t0\t../../outside.dat\t0\t0\t-1\t-1\t1\t-1\t00000000-0000-0000-0000-000000000000\t1\n"))
                              .toUtf8());
   loadFolderDatabases(f.first.model, f.writer, f.paths());
-  EXPECT_TRUE(f.folder->rootSubFolder.archiveName.isEmpty());
+  EXPECT_TRUE(f.folder->rootSubFolder.record.archiveName.isEmpty());
   EXPECT_TRUE(f.folder->rootSubFolder.files.empty());
 }

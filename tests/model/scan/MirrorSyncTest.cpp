@@ -83,7 +83,7 @@ TEST(MirrorSync, ANewSourceDirectoryGetsItsCounterpartAndAnIdentity) {
 
   const auto identity = LocalFolderAccess::readIdentity(f.sourcePath + QStringLiteral("A"));
   ASSERT_TRUE(identity.has_value());
-  EXPECT_EQ(*identity, f.source->rootSubFolder.findChild(QStringLiteral("A"))->guid);
+  EXPECT_EQ(*identity, f.source->rootSubFolder.findChild(QStringLiteral("A"))->mirror.guid);
   f.scanMirror();
   EXPECT_TRUE(LocalFolderAccess::readIdentity(f.mirrorPath + QStringLiteral("A")).has_value());
 }
@@ -112,7 +112,7 @@ TEST(MirrorSync, ARenamedSourceDirectoryIsRenamedInTheSynchronisedFolder) {
   const subFolderType* b = f.mirror->rootSubFolder.findChild(QStringLiteral("B"));
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(f.mirror->rootSubFolder.findChild(QStringLiteral("A")), nullptr);
-  EXPECT_EQ(b->renameFrom, nullptr);
+  EXPECT_EQ(b->mirror.renameFrom, nullptr);
   EXPECT_EQ(b->files.size(), 1u);
   EXPECT_TRUE(f.scanSource().isEmpty());
 
@@ -144,8 +144,8 @@ TEST(MirrorSync, ACopiedDirectoryLeavesTheOriginalWithANewIdentity) {
   const auto renewed = LocalFolderAccess::readIdentity(f.sourcePath + QStringLiteral("A"));
   ASSERT_TRUE(renewed.has_value());
   EXPECT_NE(*renewed, original);
-  EXPECT_EQ(f.source->rootSubFolder.findChild(QStringLiteral("A"))->guid, *renewed);
-  EXPECT_EQ(f.source->rootSubFolder.findChild(QStringLiteral("C"))->guid, original);
+  EXPECT_EQ(f.source->rootSubFolder.findChild(QStringLiteral("A"))->mirror.guid, *renewed);
+  EXPECT_EQ(f.source->rootSubFolder.findChild(QStringLiteral("C"))->mirror.guid, original);
   // Nothing was renamed in the synchronised folder.
   f.scanMirror();
   EXPECT_TRUE(QFileInfo(f.mirrorPath + QStringLiteral("A/x.pdf")).isFile());
@@ -200,7 +200,7 @@ TEST(MirrorSync, FolderStateQueriesOfTheZipConversion) {
   EXPECT_TRUE(root.isAllFilesCopied(&name));
   EXPECT_FALSE(z.canPhysicallyDeleteFolder());
   EXPECT_EQ(root.deleteAllSubfolders(&name), &z);
-  EXPECT_TRUE(z.toDelete);
+  EXPECT_TRUE(z.mirror.toDelete);
   z.files.clear();
   EXPECT_TRUE(z.canPhysicallyDeleteFolder());
 }
