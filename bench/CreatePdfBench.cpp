@@ -7,6 +7,8 @@
 // BM_CreatePdf/1: drawn at the action's 72 dpi (the default); /0:
 // downsampling off (a colour JPEG then goes into the PDF as it is).
 // peak_rss_mb is the process's peak resident memory after our conversions.
+// Our conversions take links to the inputs as their files in work: each is
+// the file's last use and removes it, as in the service.
 #include "actions/AConvert.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
