@@ -7,6 +7,8 @@
 // BM_CreatePdf/1: drawn at the action's 72 dpi (the default); /0:
 // downsampling off (a colour JPEG then goes into the PDF as it is).
 // peak_rss_mb is the process's peak resident memory after our conversions.
+// Our conversions take links to the inputs as their files in work: each is
+// the file's last use and removes it, as in the service.
 #include "actions/AConvert.h"
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
@@ -27,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,6 +76,20 @@ struct BenchInput {
   void emptyOutput() const {
     QDir(output()).removeRecursively();
     QDir().mkpath(output());
+  }
+  // The files in work of one run: links to the inputs, since a conversion
+  // that is the file's last use removes the file in work, as the service's
+  // does (the removal is part of the timing, the linking is not).
+  QStringList filesInWork() const {
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+    QStringList linked;
+    for (const QString& source : sources) {
+      linked << work + u'/' + QFileInfo(source).fileName();
+      ::link(QFile::encodeName(source).constData(), QFile::encodeName(linked.back()).constData());
+    }
+    return linked;
   }
 };
 
@@ -129,8 +146,9 @@ void BM_CreatePdf(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     in.emptyOutput();
+    const QStringList filesInWork = in.filesInWork();
     state.ResumeTiming();
-    for (const QString& source : in.sources) {
+    for (const QString& source : filesInWork) {
       file.name = QFileInfo(source).fileName();
       file.tempName = source;
       file.size = quint64(QFileInfo(source).size());

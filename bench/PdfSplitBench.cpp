@@ -8,7 +8,9 @@
 // BM_QpdfSplitPages/200; run them alternately, also under disk load:
 //   taskset -c 6,7 bench/alternate -f 'ConvertSplit|QpdfSplitPages/200/' --base BM_QpdfSplitPages/200/ build/bench/vandrel_bench
 //   bench/under-disk-load bench/alternate -f 'ConvertSplit|QpdfSplitPages/200/' --base BM_QpdfSplitPages/200/ build/bench/vandrel_bench
-// The removal of the last run's pages is outside the timing on both sides.
+// The removal of the last run's pages is outside the timing on both sides;
+// the split removes its file in work (a link to the input), as its last use
+// does in the service.
 #include "actions/AConvert.h"
 #include "actions/split/SplitEngines.h"
 #include "convert/ConvertEngines.h"
@@ -108,6 +110,11 @@ void BM_ConvertSplitPdf(benchmark::State& state) {
     // Removing the last run's pages is no part of a split (nor of qpdf's).
     state.PauseTiming();
     destination.name = in.freshOutput("convert") + u'/';
+    // The file in work is removed by its last use, as in the service: a link to the input.
+    const QString inWork = in.dir.filePath(QStringLiteral("in-work.pdf"));
+    QFile::remove(inWork);
+    ::link(QFile::encodeName(in.source).constData(), QFile::encodeName(inWork).constData());
+    file.tempName = inWork;
     state.ResumeTiming();
     ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop, running, totals};
     splitToPdf(job);

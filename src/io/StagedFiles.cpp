@@ -22,7 +22,8 @@ bool StagedFiles::stage(const QString& target, QByteArrayView bytes) {
 
 QString StagedFiles::reserve(const QString& target) {
   auto file = std::make_unique<AsideFile>(target, deliveryMode());
-  if (!file->valid() || !file->close()) return {};
+  if (!file->valid()) return {};
+  file->holdForWriter();
   files_.push_back(std::move(file));
   return files_.back()->path();
 }

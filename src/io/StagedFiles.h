@@ -33,8 +33,9 @@ class StagedFiles {
   bool stage(const QString& target, QByteArrayView bytes);
   // A hidden, empty file for `target` that a writer of its own (a PDF
   // writer, an unpacker) then writes whole: its path, or empty with errno
-  // set. Not flushed here: the caller makes the folder durable before the
-  // journal's commit record.
+  // set. Held open for that writer (AsideFile::holdForWriter), which writes
+  // it in place. Not flushed here: the caller makes the folder durable
+  // before the journal's commit record.
   QString reserve(const QString& target);
   // The staged files: (hidden file, name).
   std::vector<StagedMove> moves() const;

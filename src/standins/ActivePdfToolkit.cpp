@@ -14,7 +14,7 @@ std::unique_ptr<ActivePdfToolkit> ActivePdfToolkit::load(pdf::WarningSink warnin
 int ActivePdfToolkit::openInputFile(const QString& path) {
   input_.reset();
   try {
-    input_ = pdf::PdfDocument::open(path, warnings_);
+    input_ = sourceDocument(path);
   } catch (const pdf::PdfError& e) {
     if (warnings_) warnings_(e.text());
     return -1;

@@ -49,12 +49,13 @@ class ActivePdfToolkit {
     std::shared_ptr<const pdf::PdfDocument> document;
     bool sameFileAs(const Source& other) const;
   };
-  // The document of `file`: the last one merged when the file is unchanged
-  // since (a split merges one file page by page), else read anew.
+  // The document of `file`: the last one opened or merged when the file is
+  // unchanged since (a split counts a file's pages, then merges it page by
+  // page), else read anew.
   std::shared_ptr<const pdf::PdfDocument> sourceDocument(const QString& file);
 
   pdf::WarningSink warnings_;
-  std::optional<pdf::PdfDocument> input_;
+  std::shared_ptr<const pdf::PdfDocument> input_;
   QString outputPath_;
   std::optional<pdf::PdfWriter> output_;
   // Sources of the output, open until it is written.

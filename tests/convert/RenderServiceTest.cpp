@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "support/VandrelProcess.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -226,6 +227,31 @@ TEST(RenderService, AFileGhostscriptCannotRenderFailsWithItsMessage) {
 }
 
 }  // namespace
+
+// A kill while a journal of the DB files folder was rewritten leaves its
+// hidden file there; the next start removes it (and only such a file of an
+// earlier run), as it does in the hot folders.
+TEST(RenderService, AJournalRewriteCutByAKillIsRemovedAtTheNextStart) {
+  ServiceHome home;
+  const CheckCase render{"Render", actiontest::noProjectCode, "", renderAction(1, 2), {}};
+  home.writeSettings({&render});
+  const QString db = home.path(QStringLiteral("DB files"));
+  QDir().mkpath(db);
+  const QString cut = db + QStringLiteral("/.outputs.journal.vandrel-4242-0a1b2c3d.vdtmp");
+  const QString users = db + QStringLiteral("/.notes.vdtmp");
+  testsupport::writeFile(cut, "half a journal");
+  testsupport::writeFile(users, "not ours");
+  const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+  for (const QString& path : {cut, users}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+  }
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  EXPECT_TRUE(home.userLogShows(QStringLiteral("left by a write that did not finish"))) << home.userLog().toStdString();
+  EXPECT_FALSE(QFile::exists(cut));
+  EXPECT_TRUE(QFile::exists(users));
+  ServiceHome::stop(vandrel);
+}
 
 // The service is killed (SIGKILL) while it writes the inks of separations
 // into a hot folder whose flow moves them on, then runs to the end: every ink

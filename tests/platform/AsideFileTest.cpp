@@ -4,6 +4,7 @@
 // the file gets exactly the mode asked for; nothing is left beside it.
 #include "io/AsideFile.h"
 #include "io/DeferredSync.h"
+#include "io/StagedFiles.h"
 #include "pdf/PdfWriter.h"
 #include "platform/AtomicFile.h"
 #include "support/TestSupport.h"
@@ -168,4 +169,48 @@ TEST_F(AsideFileTest, ManyDeferredFilesAreFlushedAtOnceAndOneThatWentFailsTheSyn
     EXPECT_TRUE(together.sync());
     EXPECT_TRUE(together.pending().isEmpty());
   }
+}
+
+// A staged file (reserved hidden beside its target) is written whole by the
+// next writer of this thread in place, through the handle held for it: no
+// second hidden file beside it and no rename onto it. A reservation that no
+// writer took is closed by the next one, so the handles held stay one.
+TEST_F(AsideFileTest, AReservedStagedFileIsWrittenInPlaceByItsWriter) {
+  const QString pages = folder_.file(QStringLiteral("staged"));
+  ASSERT_TRUE(QDir().mkpath(pages));
+  const auto openHandles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); };
+  const auto before = openHandles();
+  {
+    io::StagedFiles staged;
+    const QString first = staged.reserve(pages + QStringLiteral("/1.pdf"));
+    ASSERT_FALSE(first.isEmpty());
+    struct stat reserved {};
+    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &reserved), 0);
+    pdf::PdfWriter().write(first);
+    struct stat written {};
+    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &written), 0);
+    EXPECT_EQ(written.st_ino, reserved.st_ino) << "written in place, not replaced by a rename";
+    EXPECT_GT(written.st_size, 0);
+    EXPECT_EQ(written.st_mode & 07777, io::deliveryMode());
+    EXPECT_EQ(QDir(pages).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no second hidden file";
+
+    for (int page = 2; page <= 50; ++page) ASSERT_FALSE(staged.reserve(pages + QStringLiteral("/%1.pdf").arg(page)).isEmpty());
+    EXPECT_LE(openHandles(), before + 1) << "a reservation no writer took is closed by the next";
+    EXPECT_TRUE(io::writeWholeFile(pages + QStringLiteral("/other.pdf"), "not staged", 0644));
+    EXPECT_TRUE(staged.commit().isEmpty());
+  }
+  EXPECT_EQ(openHandles(), before);
+  EXPECT_TRUE(testsupport::readFile(pages + QStringLiteral("/1.pdf")).startsWith("%PDF-"));
+  EXPECT_TRUE(testsupport::readFile(pages + QStringLiteral("/50.pdf")).isEmpty());
+  EXPECT_EQ(QDir(pages).entryList(QDir::Files | QDir::Hidden).size(), 51) << "nothing hidden left";
+  {
+    // A write into a reservation that fails leaves nothing once the job goes.
+    io::StagedFiles staged;
+    const QString cut = staged.reserve(pages + QStringLiteral("/cut.pdf"));
+    io::AsideFile writer(cut, 0644);
+    ASSERT_EQ(writer.path(), cut);
+    ASSERT_TRUE(writer.write("half a page"));
+  }
+  EXPECT_FALSE(QFile::exists(pages + QStringLiteral("/cut.pdf")));
+  EXPECT_EQ(QDir(pages).entryList(QDir::Files | QDir::Hidden).size(), 51);
 }

@@ -90,7 +90,7 @@ TEST_F(Standin, ToolkitMergesPagesIntoAnOutputFile) {
 
 // A split merges one file page by page: an unchanged file is read once,
 // a changed one again.
-TEST_F(Standin, ToolkitReadsAnUnchangedFileOnceForAllItsPages) {
+TEST_F(Standin, ToolkitReadsAnUnchangedFileOnceForItsPageCountAndAllItsPages) {
   auto toolkit = ActivePdfToolkit::load();
   ASSERT_TRUE(toolkit);
   const auto in = source(3);
@@ -101,7 +101,11 @@ TEST_F(Standin, ToolkitReadsAnUnchangedFileOnceForAllItsPages) {
     toolkit->closeOutputFile();
     return testsupport::pdfPageText(out, 1);
   };
-  EXPECT_EQ(mergePage(1), QStringLiteral("Page 1"));
+  // Opened for its page count (as a split does first), then overwritten in
+  // place below: every page still comes from the document read then.
+  ASSERT_EQ(toolkit->openInputFile(in), 0);
+  EXPECT_EQ(toolkit->numberOfPages(), 3);
+  toolkit->closeInputFile();
   // Bytes that are no PDF, in place, with the same size and time: not read.
   struct stat before {};
   ASSERT_EQ(::stat(QFile::encodeName(in).constData(), &before), 0);
@@ -111,6 +115,7 @@ TEST_F(Standin, ToolkitReadsAnUnchangedFileOnceForAllItsPages) {
   file.close();
   const timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(in).constData(), times, 0), 0);
+  EXPECT_EQ(mergePage(1), QStringLiteral("Page 1"));
   EXPECT_EQ(mergePage(2), QStringLiteral("Page 2"));
   EXPECT_EQ(mergePage(3), QStringLiteral("Page 3"));
   // Changed (a new time): read again.

@@ -246,6 +246,8 @@ void VandrelEngine::recoverJournaledFiles() {
   for (const FolderNode* folder : services_->flowModel.folderList()) {
     if (!folder->isFtp()) folders << folder->path();
   }
+  // The journals' own rewrites (outputs.journal and the others) cut by a kill.
+  folders << paths_.dbFilesFolder;
   removeStaleTemporaryFiles(folders, platform::processStartMs());
 }
 
