@@ -158,14 +158,21 @@ void VandrelEngine::installSettingsHooks() {
       {QStringLiteral("queudpackages.dat"),
        [this](bool) { return !quorvane_ || quorvane_->queue().save(); }},
   };
-  hooks.takeFolderDatabases = [this]() -> std::function<bool(bool)> {
-    return [this, folders = mirrorFoldersInUse(services_->flowModel)](bool crashSave) {
-      return saveFolderTrees(services_->flowModel.folderDatabases, folders, services_->dataFileWriter,
-                             services_->flowModel.folderDatabases.paths(),
-                             closing_.load(std::memory_order_acquire) && !crashSave);
+  const auto writeFolderTrees = [this](const std::vector<NumberedFolder>& folders, bool crashSave) {
+    return saveFolderTrees(services_->flowModel.folderDatabases, folders, services_->dataFileWriter,
+                           services_->flowModel.folderDatabases.paths(),
+                           closing_.load(std::memory_order_acquire) && !crashSave);
+  };
+  hooks.saveFolderDatabases = [this, writeFolderTrees](bool crashSave) {
+    return writeFolderTrees(mirrorFoldersInUse(services_->flowModel), crashSave);
+  };
+  // Taken on the model's thread: the folders stay alive until their trees are written.
+  hooks.takeFolderDatabases = [this, writeFolderTrees]() -> std::function<bool(bool)> {
+    return [writeFolderTrees, hold = services_->flowModel.holdFolders(),
+            folders = mirrorFoldersInUse(services_->flowModel)](bool crashSave) {
+      return writeFolderTrees(folders, crashSave);
     };
   };
-  hooks.saveFolderDatabases = [take = hooks.takeFolderDatabases](bool crashSave) { return take()(crashSave); };
 }
 
 bool VandrelEngine::load() {
