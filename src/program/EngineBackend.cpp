@@ -77,13 +77,13 @@ std::function<bool()> EngineBackend::prepareSave(bool underLock) {
   if (!engine) return [] { return false; };
   SettingsFile& file = engine->services().settingsFile;
   file.commitSettings();
-  // Vandrel.XML is written only while processing is stopped; its text is
-  // built here, where the model changes (a null text: not written).
-  auto document = std::make_shared<const QByteArray>(schedulerRunning() ? QByteArray() : file.documentBytes());
-  return [engine, document, underLock] {
+  // What the save writes from the model is taken here, where the model
+  // changes; Vandrel.XML only while processing is stopped.
+  std::shared_ptr<const PreparedSave> prepared = file.prepareSave(!schedulerRunning());
+  return [engine, prepared, underLock] {
     ActiveFilesLock lock(engine->services().flowModel.activeFiles().mutex(), std::defer_lock);
     if (underLock) lock.lock();
-    const bool saved = engine->services().settingsFile.saveSettings(false, document.get());
+    const bool saved = engine->services().settingsFile.saveSettings(false, prepared.get());
     if (underLock && engine->scheduler()) engine->scheduler()->noteSettingsSaved();
     return saved;
   };

@@ -1,9 +1,7 @@
-// Where each command goes, walked over the command table: every row reaches
-// the handler it names with its argument and its flow, a flow's command
-// runs only with a flow, the Window menu's ids carry the flow's index, the
-// menu's items read each row's rules, and a window that leaves a row's
-// handler unbound is refused.
-#include "app/CWException.h"
+// Where each command goes, walked over the command table: every row has a
+// handler and is routed to itself with its argument and its flow, a flow's
+// command goes only with a flow, the Window menu's ids go to its row with
+// the flow's index, and the menu's items read each row's rules.
 #include "gui/mainframe/FlowMenu.h"
 #include "gui/mainframe/FrameCommands.h"
 #include "model/SampleFlow.h"
@@ -15,63 +13,42 @@
 
 namespace {
 
-using gui::FrameCommands;
 using gui::MainCommandRow;
-using Handlers = FrameCommands::Handlers;
-using Field = Handlers::Handler Handlers::*;
-
-struct Reached {
-  Field handler;
-  gui::MainCommandCall call;
-};
 
 class FrameCommandsTest : public testing::Test {
  protected:
-  FrameCommandsTest() : flow_(sample_.flow(QStringLiteral("Prepress"))), commands_(recording()) {}
-
-  Handlers recording() {
-    Handlers handlers;
-    for (const MainCommandRow& row : gui::mainCommands()) bind(handlers, row.handler);
-    bind(handlers, &Handlers::selectFlow);
-    return handlers;
-  }
-  void bind(Handlers& handlers, Field field) {
-    handlers.*field = [this, field](const gui::MainCommandCall& call) { reached_.push_back({field, call}); };
-  }
+  FrameCommandsTest() : flow_(sample_.flow(QStringLiteral("Prepress"))) {}
 
   SampleFlow sample_;
   FlowGroup& flow_;
-  std::vector<Reached> reached_;
-  FrameCommands commands_;
 };
 
-TEST_F(FrameCommandsTest, EveryRowReachesItsHandlerWithItsArgumentAndItsFlow) {
+TEST_F(FrameCommandsTest, EveryRowHasAHandlerAndIsRoutedToItselfWithItsArgumentAndItsFlow) {
   for (const MainCommandRow& row : gui::mainCommands()) {
     SCOPED_TRACE(row.id);
-    reached_.clear();
-    commands_.run(row.id, &flow_);
-    ASSERT_EQ(reached_.size(), 1u);
-    EXPECT_TRUE(reached_[0].handler == row.handler);
-    EXPECT_EQ(reached_[0].call.argument, row.argument);
-    EXPECT_EQ(reached_[0].call.flow, &flow_);
-    reached_.clear();
-    commands_.run(row.id, nullptr);
-    EXPECT_EQ(reached_.size(), row.needsFlow ? 0u : 1u);
+    EXPECT_NE(row.handler, nullptr);
+    if (row.id == gui::mainFirstFlow) continue;  // the Window menu's row: its own test
+    const auto route = gui::routeMainCommand(row.id, &flow_);
+    ASSERT_TRUE(route.has_value());
+    EXPECT_EQ(route->row, &row);
+    EXPECT_EQ(route->call.argument, row.argument);
+    EXPECT_EQ(route->call.flow, &flow_);
+    const auto withoutFlow = gui::routeMainCommand(row.id, nullptr);
+    EXPECT_EQ(withoutFlow.has_value(), !row.needsFlow);
   }
 }
 
-TEST_F(FrameCommandsTest, TheWindowMenusIdsCarryTheFlowsIndexAndOtherIdsDoNothing) {
+TEST_F(FrameCommandsTest, TheWindowMenusIdsCarryTheFlowsIndexAndOtherIdsGoNowhere) {
   const std::pair<int, int> flows[] = {{gui::mainFirstFlow, 0}, {gui::mainFirstFlow + 3, 3}, {gui::mainLastFlow, 74}};
   for (const auto& [id, index] : flows) {
-    reached_.clear();
-    commands_.run(id, nullptr);
-    ASSERT_EQ(reached_.size(), 1u);
-    EXPECT_TRUE(reached_[0].handler == &Handlers::selectFlow);
-    EXPECT_EQ(reached_[0].call.argument, index);
+    const auto route = gui::routeMainCommand(id, nullptr);
+    ASSERT_TRUE(route.has_value()) << id;
+    EXPECT_EQ(route->row, gui::mainCommand(gui::mainFirstFlow));
+    EXPECT_EQ(route->call.argument, index);
   }
-  reached_.clear();
-  for (const int id : {gui::mainFirstFlow - 1, gui::mainLastFlow + 1, 0}) commands_.run(id, &flow_);
-  EXPECT_TRUE(reached_.empty());
+  for (const int id : {gui::mainFirstFlow - 1, gui::mainLastFlow + 1, 0}) {
+    EXPECT_FALSE(gui::routeMainCommand(id, &flow_).has_value()) << id;
+  }
 }
 
 TEST_F(FrameCommandsTest, EveryItemOfTheMenusHasItsRowAndReadsItsRules) {
@@ -108,20 +85,6 @@ TEST_F(FrameCommandsTest, EveryItemOfTheMenusHasItsRowAndReadsItsRules) {
   for (const gui::MainMenuItem& item : gui::flowContextMenu({true, false, true, false})) {
     EXPECT_NE(gui::mainCommand(item.id), nullptr) << item.id;
   }
-}
-
-TEST_F(FrameCommandsTest, AWindowThatLeavesAHandlerUnboundIsRefused) {
-  Handlers handlers = recording();
-  handlers.options = nullptr;
-  try {
-    FrameCommands refused(handlers);
-    FAIL() << "accepted";
-  } catch (const CWException& error) {
-    EXPECT_TRUE(error.message().contains(QStringLiteral("&Options"))) << error.message().toStdString();
-  }
-  handlers = recording();
-  handlers.selectFlow = nullptr;
-  EXPECT_THROW(FrameCommands{handlers}, CWException);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Every change the operator completes in the window is on disk at once,
-// without Exit, through the window's saver.
+// without Exit, and the save writes on the window's saver: while another
+// thread holds the data-file writer the window keeps taking input, and the
+// edit lands whole once the writer is let go.
 #include "GuiDriver.h"
 
 #include "controls/DiagramControl.h"
@@ -23,14 +25,59 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <future>
+#include <semaphore>
 #include <thread>
 
 namespace {
 
-// The data-file writer held by a thread of its own until the test lets it go
-// (or ends).
+// The data-file writer held by a thread of its own until the test lets it go,
+// or until a deadline: a window that saved on its own thread would wait for
+// the writer, so the deadline lets it go and says so instead of hanging.
+class HeldWriter {
+ public:
+  explicit HeldWriter(CSave& writer) {
+    std::promise<void> holding;
+    thread_ = std::thread([this, &writer, &holding] {
+      const std::lock_guard lock(writer.mutex());
+      holding.set_value();
+      if (!release_.try_acquire_for(std::chrono::seconds(20))) releasedByDeadline_ = true;
+    });
+    holding.get_future().wait();
+  }
+  ~HeldWriter() { letGo(); }
+  HeldWriter(const HeldWriter&) = delete;
+  HeldWriter& operator=(const HeldWriter&) = delete;
+
+  void letGo() {
+    if (!thread_.joinable()) return;
+    release_.release();
+    thread_.join();
+  }
+  bool releasedByDeadline() const { return releasedByDeadline_; }
+
+ private:
+  std::binary_semaphore release_{0};
+  std::atomic<bool> releasedByDeadline_ = false;
+  std::thread thread_;
+};
+
+// Counts the keys the window is given.
+class KeyCounter : public QObject {
+ public:
+  int keys = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) ++keys;
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 class SettingsSaverDriver : public testing::Test {
  protected:
@@ -60,6 +107,33 @@ class SettingsSaverDriver : public testing::Test {
   QString home_;
   std::unique_ptr<guitest::GuiDriver> driver_;
 };
+
+TEST_F(SettingsSaverDriver, AHeldWriterLeavesTheWindowTakingInputAndTheEditLandsWholeWhenItIsLetGo) {
+  const QString chosen = QDir(home_).filePath(QStringLiteral("Chosen fail"));
+  ASSERT_TRUE(QDir().mkpath(chosen));
+  ASSERT_TRUE(driver_->waitForWindowSaves());
+  HeldWriter held(driver_->engine()->services().settingsFile.dataFileWriter());
+  driver_->prompts().answers.push_back(chosen);
+  nodeCommand(inTemplate(), [](const gui::NodeMenu&) { return gui::cmdSelectFailFolder; });
+  EXPECT_FALSE(held.releasedByDeadline()) << "the edit waited for the writer on the window's thread";
+
+  // Input reaches the window through its event loop while the save waits.
+  KeyCounter counter;
+  driver_->frame().installEventFilter(&counter);
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::postEvent(&driver_->frame(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier));
+  }
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&counter] { return counter.keys >= 3; })) << "the window takes input";
+  driver_->frame().removeEventFilter(&counter);
+  EXPECT_TRUE(driver_->frame().saving()) << "the save waits for the writer on the saver's worker";
+  EXPECT_FALSE(onDisk().contains(chosen.toUtf8()));
+
+  held.letGo();
+  EXPECT_FALSE(held.releasedByDeadline());
+  const QByteArray written = driver_->settingsOnDisk();
+  EXPECT_TRUE(written.contains("failfolder=\"" + chosen.toUtf8() + "/\""));
+  EXPECT_TRUE(written.trimmed().endsWith("</vandrel>")) << "written whole";
+}
 
 // The edits the guide says are written at once, each without Exit.
 TEST_F(SettingsSaverDriver, EachCompletedEditIsOnDiskWithoutExit) {

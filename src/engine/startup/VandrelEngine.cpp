@@ -127,6 +127,13 @@ void VandrelEngine::installSettingsHooks() {
   };
   hooks.writeProfileValues = [this] { writeTempFolderProfileValues(services_->intake->tempFolder, profile_); };
   const QString db = paths_.dbFilesFolder;
+  // stat.dat's records are the model's: taken on its thread, written on any.
+  const auto takeStatistics = [this, db]() -> std::function<bool()> {
+    ModelStatistics tree(services_->flowModel);
+    return [this, db, records = services_->flowModel.statistics.takeRecords(tree)] {
+      return services_->flowModel.statistics.writeRecords(*records, db, profile_);
+    };
+  };
   hooks.dataFiles = {
       {QStringLiteral("Quorvanereceipts.dat"), [this, db](bool) { return services_->receipts.save(db); }},
       {QStringLiteral("waitFiles.dat"),
@@ -147,18 +154,24 @@ void VandrelEngine::installSettingsHooks() {
        [this, db](bool) {
          return services_->flowModel.statusCodeList().save(db, backupDataFolder(services_->settingsFile));
        }},
-      {QStringLiteral("stat.dat"),
-       [this, db](bool) {
-         ModelStatistics tree(services_->flowModel);
-         return services_->flowModel.statistics.save(tree, db, profile_, services_->dataFileWriter);
-       }},
+      {QStringLiteral("stat.dat"), [takeStatistics](bool) { return takeStatistics()(); }, takeStatistics},
       {QStringLiteral("queudpackages.dat"),
        [this](bool) { return !quorvane_ || quorvane_->queue().save(); }},
   };
-  hooks.saveFolderDatabases = [this](bool crashSave) {
-    return saveFolderDatabases(services_->flowModel, services_->dataFileWriter,
-                               services_->flowModel.folderDatabases.paths(),
-                               closing_.load(std::memory_order_acquire) && !crashSave);
+  const auto writeFolderTrees = [this](const std::vector<NumberedFolder>& folders, bool crashSave) {
+    return saveFolderTrees(services_->flowModel.folderDatabases, folders, services_->dataFileWriter,
+                           services_->flowModel.folderDatabases.paths(),
+                           closing_.load(std::memory_order_acquire) && !crashSave);
+  };
+  hooks.saveFolderDatabases = [this, writeFolderTrees](bool crashSave) {
+    return writeFolderTrees(mirrorFoldersInUse(services_->flowModel), crashSave);
+  };
+  // Taken on the model's thread: the folders stay alive until their trees are written.
+  hooks.takeFolderDatabases = [this, writeFolderTrees]() -> std::function<bool(bool)> {
+    return [writeFolderTrees, hold = services_->flowModel.holdFolders(),
+            folders = mirrorFoldersInUse(services_->flowModel)](bool crashSave) {
+      return writeFolderTrees(folders, crashSave);
+    };
   };
 }
 

@@ -52,7 +52,6 @@ CMainFrame::CMainFrame(FrameBackend& backend, platform::IniProfile& profile, CLo
       toolCommands_(backend_, profile_, start_.programFolder, toolCommandsView()),
       views_(backend_, viewsView()),
       menu_(backend_, menuView()),
-      commands_(commandHandlers()),
       folderMail_(backend_, *prompts_, folderMailView()),
       foundFolder_(backend_, foundFolderView()),
       startup_(backend_, lifecycle_, profile_, startupView()),

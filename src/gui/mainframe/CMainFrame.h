@@ -114,7 +114,7 @@ struct FrameStart {
   QString photoshopStandin{};
 };
 
-class CMainFrame : public QMainWindow, public GuiMessageHandler {
+class CMainFrame : public QMainWindow, public GuiMessageHandler, private MainCommandWindow {
  public:
   static constexpr int FT_DISCONNECT = 7;
   static constexpr int saveRetryMs = 2000;
@@ -126,7 +126,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   ~CMainFrame() override;
 
   // The Start/Stop command: starts processing when it is off, else stops it.
-  void startStop();
+  void startStop() override;
   // The Install dialog (Help > Install); true when Quorvane accepted the
   // account. An accepted dialog with "Install basic sample flow" checked
   // posts the first-run import (code 26).
@@ -149,7 +149,7 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void OnEndSession();
   void setConnectionState(int state, bool timeout);
 
-  bool connected() const { return lifecycle_.connected(); }
+  bool connected() const override { return lifecycle_.connected(); }
   // A save of the window is under way or waiting.
   bool saving() const { return saver_.busy(); }
   bool closing() const { return lifecycle_.closing(); }
@@ -203,15 +203,32 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   void buildMenu();
   // What the menu needs of the window's views and of its switch's timer.
   FrameMenu::View menuView();
-  // What each command does in the window (CMainFrameCommands.cpp).
-  FrameCommands::Handlers commandHandlers();
+  // A command the menu let through: its row's handler runs on the window.
+  void runCommand(int id, FlowGroup* flow);
+  // What the command table's handlers act on (CMainFrameCommands.cpp).
+  ViewCommands& viewCommands() override { return viewCommands_; }
+  FlowCommands& flowCommands() override { return flowCommands_; }
+  ToolCommands& toolCommands() override { return toolCommands_; }
+  OptionsCommands& optionsCommands() override { return optionsCommands_; }
+  ErrorListCheck& errorListCheck() override { return errorListCheck_; }
+  FrameViews& views() override { return views_; }
+  FrameMenu& menu() override { return menu_; }
+  dialogs::Prompts& prompts() override { return *prompts_; }
+  void exit() override;
+  void autoLayout(bool undo) override;
+  void showMonitorView(int view) override;
+  void clearMonitor(bool all) override;
+  void toggleGrouping() override;
+  void toggleFilterBySelection() override;
+  void toggleSortByPosition() override;
+  void install() override { optionsCommands_.install(); }
   // The automatic layout's options (CMainFrameDialogs.cpp).
-  void openAutoLayoutOptions();
+  void openAutoLayoutOptions() override;
   // The switch between the flow and the configuration window, and what it
   // needs of the window (CMainFrameViews.cpp).
   FrameViews::View viewsView();
   // Help > About (CMainFrameHelp.cpp).
-  void showAbout();
+  void showAbout() override;
   // At start-up: the link message for a missing component the operator has to fetch.
   void reportMissingComponents();
   // Runs a modal dialog through the window's runner and prompts, with the
@@ -230,13 +247,13 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   ViewCommands::View viewCommandsView();
   // The Tools commands: the regular-expression test, the watchdog and the
   // dialog monitor; the support upload and the upgrade (CMainFrameTools.cpp).
-  void openRegExTest();
-  void openUploadFiles();
-  void runUpgrade();
+  void openRegExTest() override;
+  void openUploadFiles() override;
+  void runUpgrade() override;
   ToolCommands::View toolCommandsView();
   // The find-folder window (modeless, one at a time) and what showing a
   // result needs of the window (CMainFrameFindFolder.cpp).
-  void openFindFolder();
+  void openFindFolder() override;
   FoundFolder::View foundFolderView();
   // The filename-template dialogs the diagram opens (CMainFrameTemplates.cpp).
   void connectTemplateDialogs();
@@ -258,8 +275,8 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   // `keepFolders`: a working copy of the caller may hold folders (no Delete).
   FolderNode* chooseFolder(FolderNode* current, int mode = 0, bool keepFolders = false);
   bool editVirtualAction(FolderNode& source, virtualAction* edited, FolderNode* destination);
-  void exportFlow(FlowGroup& flow);
-  void showSupportInfo();
+  void exportFlow(FlowGroup& flow) override;
+  void showSupportInfo() override;
   void showErrorNode(FlowNode* node);
   // What the node commands' dialogs need of the window; none before loading
   // (CMainFrameNodeDialogs.cpp).
@@ -310,7 +327,6 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler {
   ToolCommands toolCommands_;
   FrameViews views_;
   FrameMenu menu_;
-  FrameCommands commands_;
   FolderMailServices folderMail_;
   FoundFolder foundFolder_;
   FrameStartup startup_;

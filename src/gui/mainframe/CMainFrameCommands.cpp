@@ -1,10 +1,8 @@
-// The main window's menu bar and its commands: what each handler of
-// FrameCommands does.
+// The main window's menu bar and its commands: what the command table's
+// handlers ask of the window itself.
 #include "gui/mainframe/CMainFrame.h"
 
 #include "app/Logs.h"
-#include "dialogs/HelpPages.h"
-#include "dialogs/Prompts.h"
 #include "gui/monitor/CFileLogWnd.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/CStateStatusBar.h"
@@ -63,7 +61,7 @@ FrameMenu::View CMainFrame::menuView() {
               autoSwitchTimer_->stop();
             }
           },
-          [this](int id, FlowGroup* flow) { commands_.run(id, flow); },
+          [this](int id, FlowGroup* flow) { runCommand(id, flow); },
           [this](const QString& text) { channel_->messageBox(text, 0, platform::MessageBoxResult::ok); }};
 }
 
@@ -71,63 +69,30 @@ void CMainFrame::doCommand(int id, FlowGroup* flow) {
   menu_.command(id, flow);
 }
 
-FrameCommands::Handlers CMainFrame::commandHandlers() {
-  using Call = MainCommandCall;
-  FrameCommands::Handlers handlers;
-  handlers.startStop = [this](const Call&) { startStop(); };
-  handlers.checkErrors = [this](const Call&) { errorListCheck_.checkAsked(); };
-  handlers.lockGui = [this](const Call&) { viewCommands_.lockGui(); };
-  handlers.options = [this](const Call&) { optionsCommands_.openOptions(); };
-  handlers.exit = [this](const Call&) { close(); };
-
-  handlers.toggleSetting = [this](const Call& call) { viewCommands_.toggleSetting(call.argument); };
-  handlers.simpleMode = [this](const Call& call) { viewCommands_.setSimpleMode(call.argument != 0); };
-  handlers.autoLayout = [this](const Call&) { flowView_->autoLayout(); };
-  handlers.autoLayoutOptions = [this](const Call&) { openAutoLayoutOptions(); };
-  handlers.undoAutoLayout = [this](const Call&) { flowView_->undoAutoLayout(); };
-  handlers.findFolder = [this](const Call&) { openFindFolder(); };
-  handlers.switchView = [this](const Call& call) { views_.command(call.argument); };
-
-  handlers.newFlow = [this](const Call&) { flowCommands_.newFlow(); };
-  handlers.importFlow = [this](const Call&) { flowCommands_.importFlow(); };
-  handlers.autoSwitch = [this](const Call&) { menu_.toggleAutoSwitch(); };
-  handlers.supportInfo = [this](const Call&) { showSupportInfo(); };
-  handlers.deleteFlow = [this](const Call& call) { flowCommands_.deleteFlow(*call.flow); };
-  handlers.startStopFlow = [this](const Call& call) {
-    flowCommands_.startStopFlow(*call.flow, lifecycle_.connected());
-  };
-  handlers.duplicateFlow = [this](const Call& call) { flowCommands_.duplicateFlow(*call.flow); };
-  handlers.exportFlow = [this](const Call& call) { exportFlow(*call.flow); };
-  handlers.describeFlow = [this](const Call& call) { flowCommands_.describeFlow(*call.flow); };
-  handlers.setLink = [this](const Call& call) { viewCommands_.setLink(*call.flow); };
-  handlers.gotoLink = [this](const Call& call) { viewCommands_.gotoLink(*call.flow); };
-  handlers.insertBackground = [this](const Call& call) { viewCommands_.insertBackground(*call.flow); };
-  handlers.saveFlowPicture = [this](const Call& call) { viewCommands_.saveFlowPicture(*call.flow); };
-  handlers.selectFlow = [this](const Call& call) { flowCommands_.selectFlow(call.argument); };
-
-  handlers.monitorView = [this](const Call& call) { monitor_->setView(call.argument); };
-  handlers.clear = [this](const Call& call) { monitor_->OnClear(call.argument != 0); };
-  handlers.toggleGrouping = [this](const Call&) { monitor_->setGrouping(!monitor_->rows().settings().grouping); };
-  handlers.toggleFilterBySelection = [this](const Call&) {
-    monitor_->setFilterBySelection(!monitor_->rows().settings().filterBySelection, flowView_->selectedFolders());
-  };
-  handlers.toggleSortByPosition = [this](const Call&) {
-    monitor_->setSortByPosition(!monitor_->rows().settings().sortByPosition);
-  };
-
-  handlers.regExTest = [this](const Call&) { openRegExTest(); };
-  handlers.monitorProcesses = [this](const Call&) { toolCommands_.monitorProcesses(); };
-  handlers.monitorDialogs = [this](const Call&) { toolCommands_.monitorDialogs(); };
-  handlers.activateFiles = [this](const Call&) { toolCommands_.activateFiles(); };
-  handlers.uploadFiles = [this](const Call&) { openUploadFiles(); };
-  handlers.upgrade = [this](const Call&) { runUpgrade(); };
-  handlers.install = [this](const Call&) { runInstall(); };
-  handlers.openHelp = [this](const Call&) {
-    prompts_->openFolder(dialogs::helpPagePath(dialogs::programHelpFolder(), 0));
-  };
-  handlers.about = [this](const Call&) { showAbout(); };
-  handlers.website = [this](const Call&) { prompts_->openUrl(makerWebsite); };
-  return handlers;
+void CMainFrame::runCommand(int id, FlowGroup* flow) {
+  if (const auto route = routeMainCommand(id, flow)) route->row->handler(*this, route->call);
 }
+
+void CMainFrame::exit() { close(); }
+
+void CMainFrame::autoLayout(bool undo) {
+  if (undo) {
+    flowView_->undoAutoLayout();
+  } else {
+    flowView_->autoLayout();
+  }
+}
+
+void CMainFrame::showMonitorView(int view) { monitor_->setView(view); }
+
+void CMainFrame::clearMonitor(bool all) { monitor_->OnClear(all); }
+
+void CMainFrame::toggleGrouping() { monitor_->setGrouping(!monitor_->rows().settings().grouping); }
+
+void CMainFrame::toggleFilterBySelection() {
+  monitor_->setFilterBySelection(!monitor_->rows().settings().filterBySelection, flowView_->selectedFolders());
+}
+
+void CMainFrame::toggleSortByPosition() { monitor_->setSortByPosition(!monitor_->rows().settings().sortByPosition); }
 
 }  // namespace gui

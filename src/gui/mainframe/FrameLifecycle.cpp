@@ -124,7 +124,7 @@ bool FrameLifecycle::saveForClose() {
 }
 
 void FrameLifecycle::startSave() {
-  saver_.saveOnWorker([this](bool saved) { saveReported(saved); });
+  saver_.save([this](bool saved) { saveReported(saved); });
 }
 
 void FrameLifecycle::saveReported(bool saved) {

@@ -8,8 +8,6 @@ namespace gui {
 
 void SettingsSaver::save(std::function<void(bool saved)> done) { queue({false, std::move(done)}); }
 
-void SettingsSaver::saveOnWorker(std::function<void(bool saved)> done) { queue({false, std::move(done), true}); }
-
 void SettingsSaver::saveUnderLock() { queue({true, {}}); }
 
 void SettingsSaver::queue(Request request) {
@@ -22,19 +20,8 @@ void SettingsSaver::startNext() {
   std::vector<Request> batch = std::move(waiting_);
   waiting_.clear();
   const bool underLock = std::any_of(batch.begin(), batch.end(), [](const Request& r) { return r.underLock; });
-  const bool onWorker = std::any_of(batch.begin(), batch.end(), [](const Request& r) { return r.onWorker; });
-  std::function<bool()> write = backend_.prepareSave(underLock);
   running_ = true;
-  if (!onWorker) {
-    const bool saved = write();
-    running_ = false;
-    for (const Request& request : batch) {
-      if (request.done) request.done(saved);
-    }
-    startNext();
-    return;
-  }
-  worker_.run([write = std::move(write)](const dialogs::DialogWork&) { return write(); },
+  worker_.run([write = backend_.prepareSave(underLock)](const dialogs::DialogWork&) { return write(); },
               [this, batch = std::move(batch)](bool saved) {
                 running_ = false;
                 for (const Request& request : batch) {

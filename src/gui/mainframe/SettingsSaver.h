@@ -1,14 +1,12 @@
-// Every save the window makes goes here, and they run one after another:
-// the window's thread commits its edits and takes the document
-// (FrameBackend::prepareSave), then the files are written. The closing save
-// writes on one worker, while the window holds its input and its views (the
-// data files walk the live model: statistics, folder databases); every
-// other save writes on the window's thread, since the operator may edit the
-// model again at once and nothing may walk it meanwhile. GUI thread only.
+// Every save the window makes goes here, and they write one after another
+// on one worker: the window's thread commits its edits and takes what the
+// save writes from the model it edits (FrameBackend::prepareSave: the
+// document, the statistics, which folder databases), then the worker writes
+// the files, so a slow disc never holds the window. GUI thread only.
 //
-// The document is taken only while no save runs: taking it renumbers the
-// model, which the running save's data files read. Saves asked for
-// meanwhile become one, taken when the running one has reported.
+// What a save writes is taken only while no save writes: taking the
+// document renumbers the model. Saves asked for meanwhile become one, taken
+// when the running one has reported, so the last edit is always written.
 #pragma once
 
 #include "dialogs/SerialWorker.h"
@@ -24,11 +22,10 @@ class SettingsSaver {
  public:
   explicit SettingsSaver(FrameBackend& backend) : backend_(backend) {}
 
-  // The operator's edits are saved now; `done` gets the result on the GUI thread.
-  void save(std::function<void(bool saved)> done = {});
-  // The closing save, on the worker: the caller holds the window's input
+  // The operator's edits are saved; `done` gets the result on the GUI thread.
+  // The closing save is one of these: the caller holds the window's input
   // and views until `done`.
-  void saveOnWorker(std::function<void(bool saved)> done);
+  void save(std::function<void(bool saved)> done = {});
   // Code 19: a save under the files-in-work lock, the scheduler told after.
   void saveUnderLock();
   // A save is under way or waiting.
@@ -38,7 +35,6 @@ class SettingsSaver {
   struct Request {
     bool underLock = false;
     std::function<void(bool)> done;
-    bool onWorker = false;
   };
   void queue(Request request);
   void startNext();

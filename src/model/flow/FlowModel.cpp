@@ -4,6 +4,8 @@
 #include "model/flow/FlowTree.h"
 #include "model/flow/VirtualAction.h"
 
+#include <algorithm>
+
 namespace {
 
 ProjectType placeholder(const char* name, int id) {
@@ -120,7 +122,25 @@ void FlowModel::deleteFolder(FolderNode& folder) {
     if (other->errorReceiver == &folder) other->errorReceiver = nullptr;
   }
   std::lock_guard lock(foldersLock);
-  std::erase_if(folders_, [&](const std::unique_ptr<FolderNode>& f) { return f.get() == &folder; });
+  releaseRetiredFolders();
+  const auto found = std::find_if(folders_.begin(), folders_.end(),
+                                  [&](const std::unique_ptr<FolderNode>& f) { return f.get() == &folder; });
+  if (found == folders_.end()) return;
+  std::unique_ptr<FolderNode> gone = std::move(*found);
+  folders_.erase(found);
+  if (folderHolds_->load(std::memory_order_acquire) > 0) retiredFolders_.push_back(std::move(gone));
+}
+
+std::shared_ptr<const void> FlowModel::holdFolders() {
+  releaseRetiredFolders();
+  folderHolds_->fetch_add(1, std::memory_order_relaxed);
+  return std::shared_ptr<const void>(nullptr, [holds = folderHolds_](const void*) {
+    holds->fetch_sub(1, std::memory_order_release);
+  });
+}
+
+void FlowModel::releaseRetiredFolders() {
+  if (folderHolds_->load(std::memory_order_acquire) == 0) retiredFolders_.clear();
 }
 
 std::unique_ptr<FolderNode> FlowModel::takeFolder(const FolderNode& folder) {

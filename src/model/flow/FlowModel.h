@@ -28,6 +28,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -57,8 +58,14 @@ class FlowModel {
   // A new folder with the default folder node's settings.
   FolderNode& newFolder(const QString& path);
   // Deletes a folder for good (the folder view's delete): it leaves every
-  // flow, every link to it falls back to the no-folder node.
+  // flow, every link to it falls back to the no-folder node. While a hold
+  // (holdFolders) is kept the folder object stays, out of the list.
   void deleteFolder(FolderNode& folder);
+  // Keeps every folder object alive while the hold is kept, on any thread
+  // (a save writing folder trees it named on the model's thread); folders
+  // deleted meanwhile go at the next deletion or hold after the last hold
+  // is let go. The model's own thread takes it.
+  std::shared_ptr<const void> holdFolders();
   const std::vector<std::unique_ptr<FolderNode>>& folders() const { return folders_; }
   // The folders as they are now, copied under the folder list lock (for
   // workers that walk them while the list may change).
@@ -188,6 +195,11 @@ class FlowModel {
   FolderNode noFolder_;
   FolderNode defaultFolder_;
   std::vector<std::unique_ptr<FolderNode>> folders_;
+  // Deleted while a hold was kept (the model's own thread); the holds' count
+  // is shared with the holds, which may go after the model.
+  std::vector<std::unique_ptr<FolderNode>> retiredFolders_;
+  const std::shared_ptr<std::atomic<int>> folderHolds_ = std::make_shared<std::atomic<int>>(0);
+  void releaseRetiredFolders();
   std::vector<std::unique_ptr<filenameTemplateType>> filenameTemplates_;
   FlowItemCodeOwner itemCodeOwner_{*this};
   storedItemCodesType itemCodeList_{storedItemCodesType::itemCodes, itemCodeOwner_};

@@ -6,9 +6,6 @@
 #include <mutex>
 #include <vector>
 
-namespace {
-
-// Used mirror folders with the numbers the settings writer gives them.
 std::vector<NumberedFolder> mirrorFoldersInUse(FlowModel& model) {
   std::vector<NumberedFolder> list;
   std::lock_guard guard(model.foldersLock);
@@ -20,8 +17,6 @@ std::vector<NumberedFolder> mirrorFoldersInUse(FlowModel& model) {
   }
   return list;
 }
-
-}  // namespace
 
 bool saveFolderDatabases(FlowModel& model, CSave& writer, const FolderDatabasePaths& paths, bool closing) {
   return saveFolderTrees(model.folderDatabases, mirrorFoldersInUse(model), writer, paths, closing);

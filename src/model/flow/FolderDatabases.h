@@ -8,9 +8,14 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class CSave;
 class FlowModel;
+
+// The used mirror folders with the numbers the settings writer gives them;
+// on the thread that edits the model (their use is its to change).
+std::vector<NumberedFolder> mirrorFoldersInUse(FlowModel& model);
 
 // Writes the archive files of the changed sub folders and subfolders.dat;
 // with `closing`, also one "<n>.files.dat" per mirror folder. The folder

@@ -87,22 +87,30 @@ QString CStatistics::summaryText(const statsType& record) {
 
 bool CStatistics::save(StatisticsTree& tree, const QString& dbFolder, platform::IniProfile& profile, CSave& writer,
                        const QDateTime& now) {
+  std::lock_guard saveLock(writer.mutex());
+  return writeRecords(*takeRecords(tree), dbFolder, profile, now);
+}
+
+std::shared_ptr<CSave> CStatistics::takeRecords(StatisticsTree& tree) {
+  auto records = std::make_shared<CSave>();
+  records->reset(200 * (tree.folderCount() + 2) * 2);
+  std::lock_guard lock(counterLock());
+  writeRecord(*records, -1, -1, -1, processed);
+  writeRecord(*records, -1, -1, -1, read);
+  for (int folder = 1; folder <= tree.folderCount(); ++folder) {
+    if (tree.folderInUse(folder)) writeRecord(*records, folder, -1, -1, tree.folderStats(folder));
+  }
+  tree.forEachAction([&](int folder, int templ, int action, statsType& record) {
+    writeRecord(*records, folder, templ, action, record);
+  });
+  return records;
+}
+
+bool CStatistics::writeRecords(CSave& records, const QString& dbFolder, platform::IniProfile& profile,
+                               const QDateTime& now) {
   // The reference moves with each save so that a restart next morning sees the date change.
   profile.writeString(QStringLiteral("Settings"), QStringLiteral("time"), QString::number(now.toSecsSinceEpoch()));
-  std::lock_guard saveLock(writer.mutex());
-  writer.reset(200 * (tree.folderCount() + 2) * 2);
-  {
-    std::lock_guard lock(counterLock());
-    writeRecord(writer, -1, -1, -1, processed);
-    writeRecord(writer, -1, -1, -1, read);
-    for (int folder = 1; folder <= tree.folderCount(); ++folder) {
-      if (tree.folderInUse(folder)) writeRecord(writer, folder, -1, -1, tree.folderStats(folder));
-    }
-    tree.forEachAction([&](int folder, int templ, int action, statsType& record) {
-      writeRecord(writer, folder, templ, action, record);
-    });
-  }
-  return writer.saveFile(CSave::alwaysBackup, platform::joinPath(dbFolder, QStringLiteral("stat.dat")));
+  return records.saveFile(CSave::alwaysBackup, platform::joinPath(dbFolder, QStringLiteral("stat.dat")));
 }
 
 void CStatistics::load(StatisticsTree& tree, const QString& dbFolder, platform::IniProfile& profile, CSave& reader,

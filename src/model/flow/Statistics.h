@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class CSave;
@@ -77,6 +78,12 @@ class CStatistics {
   // Writes stat.dat into `dbFolder` and the reference time into the profile.
   bool save(StatisticsTree& tree, const QString& dbFolder, platform::IniProfile& profile,
             CSave& writer, const QDateTime& now = QDateTime::currentDateTime());
+  // The save in two halves: the records taken from `tree` on the thread
+  // that owns it (the counters under their lock), then their write, which
+  // reads nothing of the tree, on any thread.
+  std::shared_ptr<CSave> takeRecords(StatisticsTree& tree);
+  bool writeRecords(CSave& records, const QString& dbFolder, platform::IniProfile& profile,
+                    const QDateTime& now = QDateTime::currentDateTime());
   // Reads stat.dat from `dbFolder` into the records of `tree` and the totals.
   void load(StatisticsTree& tree, const QString& dbFolder, platform::IniProfile& profile, CSave& reader,
             const QDateTime& now = QDateTime::currentDateTime());

@@ -113,11 +113,19 @@ struct SettingsHooks {
   struct DataFile {
     QString name;
     std::function<bool(bool crashSave)> save;
+    // Set for a file whose records are in the model the window edits: they
+    // are taken on the model's own thread (SettingsFile::prepareSave) and
+    // the job returned writes them on any thread.
+    std::function<std::function<bool()>()> take = {};
   };
   std::vector<DataFile> dataFiles;
   // The folder databases (subfolders.dat, and per folder while closing),
   // written after Vandrel.XML and files.xml.
   std::function<bool(bool crashSave)> saveFolderDatabases;
+  // The same taken in two halves: which folders and their numbers, on the
+  // model's own thread; the job returned writes their trees under each
+  // tree's own lock.
+  std::function<std::function<bool(bool crashSave)>()> takeFolderDatabases;
   // While closing and in the crash save the item-code lists are written even
   // when unchanged; called before the data files.
   std::function<void()> markListsChanged;
@@ -127,6 +135,16 @@ struct SettingsHooks {
   std::function<bool()> closing;
   // The three values the save writes to the profile ("Data" section).
   std::function<void()> writeProfileValues;
+};
+
+// What a save writes from the model the window edits, taken on the model's
+// own thread (SettingsFile::prepareSave), so that writing it on another
+// thread walks nothing the operator changes meanwhile.
+struct PreparedSave {
+  QByteArray document;  // Vandrel.XML's text; null: it is not written
+  // By the hooks' data files; an unset job: that file's own save.
+  std::vector<std::function<bool()>> dataFiles;
+  std::function<bool(bool crashSave)> folderDatabases;  // unset: the hook's save
 };
 
 class SettingsFile {
@@ -184,10 +202,13 @@ class SettingsFile {
   // Writes Vandrel.XML when its text changed and processing is stopped
   // (with the rotation of VandrelOLD.XML and the backup copies), files.xml
   // when changed, and the data files of the hooks. False only when writing
-  // Vandrel.XML failed. `document`: the text of Vandrel.XML that the model's
-  // own thread built (documentBytes renumbers the model); a null array
-  // leaves Vandrel.XML alone; none: built here.
-  bool saveSettings(bool crashSave = false, const QByteArray* document = nullptr);
+  // Vandrel.XML failed. `prepared`: what the model's own thread took
+  // (prepareSave); none: taken here, on the model's thread.
+  bool saveSettings(bool crashSave = false, const PreparedSave* prepared = nullptr);
+  // On the model's own thread: Vandrel.XML's text (`withDocument`; building
+  // it renumbers the model) and the records of the data files that have a
+  // `take`, for a saveSettings on another thread.
+  std::shared_ptr<const PreparedSave> prepareSave(bool withDocument);
   const QString& lastSettingsDigest() const { return settingsDigest_; }
 
   // --- reading ---

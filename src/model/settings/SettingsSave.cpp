@@ -162,7 +162,18 @@ void SettingsFile::saveFilesInWork() {
   }
 }
 
-bool SettingsFile::saveSettings(bool crashSave, const QByteArray* document) {
+std::shared_ptr<const PreparedSave> SettingsFile::prepareSave(bool withDocument) {
+  auto prepared = std::make_shared<PreparedSave>();
+  // The document first: it renumbers the folders the other records name.
+  if (withDocument) prepared->document = documentBytes();
+  for (const SettingsHooks::DataFile& dataFile : hooks_.dataFiles) {
+    prepared->dataFiles.push_back(dataFile.take ? dataFile.take() : std::function<bool()>());
+  }
+  if (hooks_.takeFolderDatabases) prepared->folderDatabases = hooks_.takeFolderDatabases();
+  return prepared;
+}
+
+bool SettingsFile::saveSettings(bool crashSave, const PreparedSave* prepared) {
   if (!savingAllowed_) return true;
   debugLog("savesettings start");
   const std::shared_ptr<const RootSettings> settings = snapshot();
@@ -190,12 +201,16 @@ bool SettingsFile::saveSettings(bool crashSave, const QByteArray* document) {
     // Two saves may run at once (the window's saver, the scheduler's): the
     // save state is theirs under the writer's lock.
     backupActive_ = backupActive;
-    for (const SettingsHooks::DataFile& dataFile : hooks_.dataFiles) {
-      if (dataFile.save && !dataFile.save(crashSave)) debugLog("savesettings: %s not saved", dataFile.name);
+    for (std::size_t i = 0; i < hooks_.dataFiles.size(); ++i) {
+      const SettingsHooks::DataFile& dataFile = hooks_.dataFiles[i];
+      const std::function<bool()> taken =
+          prepared && i < prepared->dataFiles.size() ? prepared->dataFiles[i] : std::function<bool()>();
+      const bool saved = taken ? taken() : !dataFile.save || dataFile.save(crashSave);
+      if (!saved) debugLog("savesettings: %s not saved", dataFile.name);
     }
     const bool running = hooks_.processingRunning && hooks_.processingRunning();
-    if (!crashSave && !running && !(document && document->isNull())) {
-      const QByteArray bytes = document ? *document : documentBytes();
+    if (!crashSave && !running && !(prepared && prepared->document.isNull())) {
+      const QByteArray bytes = prepared ? prepared->document : documentBytes();
       if (md5OfBytes(bytes) == settingsDigest_) {
         debugLog("saveSettings not saving Vandrel.xml since it has not changed");
       } else {
@@ -203,9 +218,9 @@ bool SettingsFile::saveSettings(bool crashSave, const QByteArray* document) {
       }
     }
     saveFilesInWork();
-    if (hooks_.saveFolderDatabases && !hooks_.saveFolderDatabases(crashSave)) {
-      debugLog("savesettings: subfolders.dat not saved");
-    }
+    const auto& folderDatabases =
+        prepared && prepared->folderDatabases ? prepared->folderDatabases : hooks_.saveFolderDatabases;
+    if (folderDatabases && !folderDatabases(crashSave)) debugLog("savesettings: subfolders.dat not saved");
   }
   unlockActiveFiles(activeFiles);
 

@@ -162,6 +162,28 @@ TEST(Statistics, StatDatWrittenExactlyAndReloadedEqual) {
             testsupport::readFile(folder.file(QStringLiteral("stat.dat"))));
 }
 
+// The save's two halves: what is written is what was taken, even when the
+// tree changes and loses a folder before the write.
+TEST(Statistics, TheRecordsTakenAreWrittenAsTheyWereTaken) {
+  testsupport::ProgramFolder folder;
+  FakeTree tree = sampleTree();
+  CStatistics statistics;
+  tree.folders[2].stats.totalFiles = 12;
+  platform::IniProfile profile(folder.file(QStringLiteral("Vandrel.ini")));
+  const std::shared_ptr<CSave> records = statistics.takeRecords(tree);
+  tree.folders[2].stats.totalFiles = 99;
+  tree.folders.pop_back();
+  ASSERT_TRUE(statistics.writeRecords(*records, folder.path(), profile, moment(10, 12, 0)));
+
+  FakeTree loaded = sampleTree();
+  CStatistics reloaded;
+  CSave reader;
+  reloaded.load(loaded, folder.path(), profile, reader);
+  EXPECT_EQ(loaded.folders[2].stats.totalFiles, 12u);
+  EXPECT_EQ(profile.getString(QStringLiteral("Settings"), QStringLiteral("time")),
+            QString::number(moment(10, 12, 0).toSecsSinceEpoch()));
+}
+
 TEST(Statistics, BadLinesAreTracedAndSkipped) {
   testsupport::ProgramFolder folder;
   const QByteArray file = "000006\r\n"

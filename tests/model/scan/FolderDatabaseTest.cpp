@@ -12,6 +12,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +73,27 @@ struct DatabaseFixture {
 };
 
 }  // namespace
+
+// A save takes its folders on the model's thread and writes their trees on
+// another: a folder the operator deletes in between stays until the hold
+// goes, so its tree is written as it was taken.
+TEST(FolderDatabase, AFolderDeletedWhileASaveHoldsTheFoldersIsWrittenAsTaken) {
+  DatabaseFixture f;
+  f.fillTree();
+  std::shared_ptr<const void> hold = f.first.model.holdFolders();
+  const std::vector<NumberedFolder> folders = mirrorFoldersInUse(f.first.model);
+  ASSERT_EQ(folders.size(), 1u);
+  f.first.model.deleteFolder(*f.folder);
+  EXPECT_TRUE(f.first.model.folders().empty() ||
+              std::none_of(f.first.model.folders().begin(), f.first.model.folders().end(),
+                           [&](const auto& each) { return each.get() == f.folder; }));
+  ASSERT_TRUE(saveFolderTrees(f.first.model.folderDatabases, folders, f.writer, f.paths(), true));
+  EXPECT_TRUE(f.text(QStringLiteral("1.files.dat")).contains(QStringLiteral("\tf1.pdf\t")));
+  hold.reset();
+  // The next hold lets the deleted folder go; nothing else is touched.
+  const std::shared_ptr<const void> next = f.first.model.holdFolders();
+  EXPECT_TRUE(mirrorFoldersInUse(f.first.model).empty());
+}
 
 TEST(FolderDatabase, AClosingSaveWritesTheSubFolderLinesAndTheFolderFileExactly) {
   DatabaseFixture f;
