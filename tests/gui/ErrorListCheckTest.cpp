@@ -9,6 +9,8 @@
 #include "model/flow/FlowGroup.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -189,6 +191,30 @@ TEST(ErrorListCheckProbes, ThePassWithoutAnswersIsUndoneAndTheAnsweredOneApplied
   EXPECT_EQ(told, (QStringList{"waiting", "done", "close", "show /nonexistent-vandrel-temp"}));
   EXPECT_EQ(keptOff, true) << "a missing temporary folder keeps processing off";
   EXPECT_FALSE(flow.errorMark) << "the answered pass's marks";
+}
+
+// A folder whose probe never answers counts as missing once the probes'
+// time limit ran out, though it is there: the check ends.
+TEST(ErrorListCheckProbes, AFolderThatDoesNotAnswerInTimeCountsAsMissing) {
+  QTemporaryDir temp;
+  ProbedBackend backend;
+  backend.tempFolder = temp.path();
+  testsupport::ScriptedPrompts prompts;
+  QStringList shown;
+  ErrorListCheck presenter(backend, prompts,
+                           {[] {}, [&shown](ErrorListCheck::List list) { shown = list.missingFolders; }, {}});
+  auto letGo = std::make_shared<std::binary_semaphore>(0);
+  presenter.setProbe([letGo, held = temp.path()](PathProbes::Question question, const QString& path) {
+    if (path == held) (void)letGo->try_acquire_for(std::chrono::seconds(20));
+    return PathProbes::probe(question, path);
+  });
+  presenter.setProbeTimeLimit(std::chrono::milliseconds(50));
+  std::optional<bool> keptOff;
+  presenter.check(false, [&keptOff](bool hasError) { keptOff = hasError; });
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&presenter] { return !presenter.waiting(); }));
+  EXPECT_EQ(shown, QStringList{temp.path()});
+  EXPECT_EQ(keptOff, true);
+  letGo->release();
 }
 
 }  // namespace

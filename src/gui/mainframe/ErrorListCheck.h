@@ -10,7 +10,8 @@
 // its marks and list are applied at once; a pass that asked something
 // unanswered is undone (the node marks as they were) and its questions go to
 // the worker. So a hot folder on a hung mount leaves the window answering,
-// and the check ends once the mount answers. Checks asked meanwhile wait
+// and the check ends once the mount answers or the probes' time limit ran
+// out (the folder then counts as missing). Checks asked meanwhile wait
 // their turn. GUI thread only.
 #pragma once
 
@@ -19,6 +20,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -76,6 +78,8 @@ class ErrorListCheck {
   bool waiting() const { return !requests_.empty(); }
   // The probe behind the worker (a test holds one).
   void setProbe(PathProbeWorker::Probe probe) { probes_.setProbe(std::move(probe)); }
+  // How long the worker's probes may take (PathProbeWorker).
+  void setProbeTimeLimit(std::chrono::milliseconds limit) { probes_.setTimeLimit(limit); }
 
  private:
   struct Request {

@@ -1,7 +1,6 @@
 #include "gui/mainframe/PathProbeWorker.h"
 
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <utility>
 
@@ -12,10 +11,17 @@ namespace gui {
 struct PathProbeWorker::Round {
   std::mutex lock;
   dialogs::QueuedDelivery* delivery = nullptr;  // under lock; null once dropped
-  std::optional<PathProbes::Answers> answers;   // under lock
+  PathProbes::Answers answered;                 // under lock: so far
+  bool done = false;                            // under lock
 };
 
-PathProbeWorker::PathProbeWorker(Probe probe) : probe_(std::move(probe)), delivery_([this] { deliver(); }) {}
+PathProbeWorker::PathProbeWorker(Probe probe) : probe_(std::move(probe)), delivery_([this] { deliver(); }) {
+  limit_.setSingleShot(true);
+  // An NFS server's hard mount answers a stat only when the server is back:
+  // long past what an operator waits for at Start.
+  limit_.setInterval(std::chrono::seconds(30));
+  limit_.callOnTimeout([this] { timedOut(); });
+}
 
 PathProbeWorker::~PathProbeWorker() { drop(); }
 
@@ -25,15 +31,33 @@ void PathProbeWorker::probe(std::vector<PathProbes::Asked> questions, Answered a
   round->delivery = &delivery_;
   round_ = round;
   answered_ = std::move(answered);
+  asked_ = questions;
+  limit_.start();
   std::thread([round, probe = probe_, questions = std::move(questions)] {
-    PathProbes::Answers answers;
-    for (const PathProbes::Asked& asked : questions) answers[asked] = probe(asked.first, asked.second);
+    for (const PathProbes::Asked& asked : questions) {
+      const bool answer = probe(asked.first, asked.second);
+      const std::lock_guard lock(round->lock);
+      round->answered[asked] = answer;
+    }
     // Posted under the round's lock: a worker that drops the round takes the
     // same lock first, so it never goes while a post to it runs.
     const std::lock_guard lock(round->lock);
-    round->answers = std::move(answers);
+    round->done = true;
     if (round->delivery) round->delivery->post();
   }).detach();
+}
+
+void PathProbeWorker::timedOut() {
+  if (!round_) return;
+  PathProbes::Answers answers;
+  {
+    const std::lock_guard lock(round_->lock);
+    answers = round_->answered;
+  }
+  for (const PathProbes::Asked& asked : asked_) answers.try_emplace(asked, false);
+  const Answered answered = std::exchange(answered_, nullptr);
+  drop();
+  if (answered) answered(std::move(answers));
 }
 
 void PathProbeWorker::drop() {
@@ -44,20 +68,22 @@ void PathProbeWorker::drop() {
   }
   round_.reset();
   answered_ = nullptr;
+  asked_.clear();
+  limit_.stop();
 }
 
 void PathProbeWorker::deliver() {
   if (!round_) return;
-  std::optional<PathProbes::Answers> answers;
+  PathProbes::Answers answers;
   {
     const std::lock_guard lock(round_->lock);
-    answers.swap(round_->answers);
+    if (!round_->done) return;
+    answers.swap(round_->answered);
   }
-  if (!answers) return;
-  round_.reset();
   // Taken first: the receiver may start the next round.
   const Answered answered = std::exchange(answered_, nullptr);
-  if (answered) answered(std::move(*answers));
+  drop();
+  if (answered) answered(std::move(answers));
 }
 
 }  // namespace gui
