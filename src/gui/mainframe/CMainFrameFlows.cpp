@@ -125,6 +125,7 @@ FlowCommands::View CMainFrame::flowCommandsView() {
           [this] {
             channel_->post(platform::GuiMessage::rebuildFlowsMenu, nullptr);
             showConfigurationCheck();
+            refreshFlowView();
           },
           [this](FlowModel& model, FlowGroup& flow) {
             dialogs::CDuplicateFlowDlg dialog(model, flow);
