@@ -15,8 +15,6 @@
 #include "platform/Paths.h"
 #include "standins/DistillerProfiles.h"
 
-#include <QFileInfo>
-
 namespace actions {
 namespace {
 
@@ -226,7 +224,7 @@ void AConvert::check(CErrorCheck& check) {
   const auto* createPdf = typeSettingsIf<CreatePdfSettings>();
   const bool namesFile = conversion() == ConvertType::externalProgram || conversion() == ConvertType::epsPreview ||
                          (createPdf && createPdf->useBackground);
-  if (namesFile && !QFileInfo::exists(filePath)) {
+  if (namesFile && !check.probes().exists(filePath)) {
     check.error(this, "Could not find %s - please enter a valid path to a file", filePath);
   }
   switch (conversion()) {
@@ -309,7 +307,7 @@ void AConvert::check(CErrorCheck& check) {
       }
       break;
     case ConvertType::watermark:
-      if (!QFileInfo::exists(filePath)) check.error(this, "Convert - Insert Watermark watermark file %s not found", filePath);
+      if (!check.probes().exists(filePath)) check.error(this, "Convert - Insert Watermark watermark file %s not found", filePath);
       break;
     case ConvertType::indesignPdf:
       check.indesignNeeded = true;

@@ -85,10 +85,11 @@ CErrorCheck::Hooks withIconCheck(CErrorCheck::Hooks hooks, const ConfigurationGa
 }
 }  // namespace
 
-std::unique_ptr<CErrorCheck> ConfigurationGate::checkForList(const IconMissing& iconMissing) const {
+std::unique_ptr<CErrorCheck> ConfigurationGate::checkForList(const IconMissing& iconMissing, PathProbes probes) const {
   auto check = std::make_unique<CErrorCheck>(model_, settings_ ? settings_() : CheckSettings{},
                                              withIconCheck(hooks_, iconMissing));
   check->setLogLines(false);
+  check->setProbes(std::move(probes));
   check->Error(true);
   return check;
 }

@@ -54,8 +54,9 @@ class ConfigurationGate {
   // The window's own check (menu, start, the error list's Check Again): the
   // gate's settings and hooks, its messages kept for the error list, none
   // written to the user log. The gate itself is not opened or closed.
-  // `iconMissing` is the window's: whether a node's icon could not be read.
-  std::unique_ptr<CErrorCheck> checkForList(const IconMissing& iconMissing = {}) const;
+  // `iconMissing` is the window's: whether a node's icon could not be read;
+  // `probes` answer the check's file-system questions (PathProbes).
+  std::unique_ptr<CErrorCheck> checkForList(const IconMissing& iconMissing = {}, PathProbes probes = {}) const;
   // The window's check of one edited node (CErrorCheck::recheckNode) with
   // the gate's settings and hooks; true when it reported an error.
   bool recheckNode(FlowNode& node, const IconMissing& iconMissing = {}) const;

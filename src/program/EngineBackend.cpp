@@ -97,9 +97,10 @@ void EngineBackend::checkConfiguration() {
   if (VandrelEngine* engine = loadedEngine()) engine->recheckConfiguration();
 }
 
-std::shared_ptr<CErrorCheck> EngineBackend::checkConfigurationForList() {
+std::shared_ptr<CErrorCheck> EngineBackend::checkConfigurationForList(PathProbes probes) {
   VandrelEngine* engine = loadedEngine();
-  return engine ? std::shared_ptr<CErrorCheck>(engine->checkConfigurationForList(iconMissing_)) : nullptr;
+  return engine ? std::shared_ptr<CErrorCheck>(engine->checkConfigurationForList(iconMissing_, std::move(probes)))
+                : nullptr;
 }
 
 bool EngineBackend::recheckNode(FlowNode& node) {

@@ -29,7 +29,7 @@ class EngineBackend final : public FrameBackend {
   std::function<bool()> prepareSave(bool underLock) override;
   void freeTransferWorkers() override;
   void checkConfiguration() override;
-  std::shared_ptr<CErrorCheck> checkConfigurationForList() override;
+  std::shared_ptr<CErrorCheck> checkConfigurationForList(PathProbes probes = {}) override;
   bool recheckNode(FlowNode& node) override;
   void setIconCheck(std::function<bool(const FlowNode&)> iconMissing) override { iconMissing_ = std::move(iconMissing); }
   std::optional<ProcessingCounts> counts() override;

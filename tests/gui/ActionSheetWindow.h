@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 namespace actionsheetwindow {
 
 struct Opened {
@@ -58,6 +60,8 @@ struct Opened {
     driver->playWith(script, [&] {
       if (view->doNodeCommand({}, &node)) view->postRefresh();
     });
+    // The check the sheet's OK asked for answers once its folders did.
+    EXPECT_TRUE(driver->waitForCheck());
   }
 
   QByteArray settingsFile() { return driver->settingsOnDisk(); }

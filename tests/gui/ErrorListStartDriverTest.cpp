@@ -1,8 +1,12 @@
 // A Start refused by the configuration check, in the real window over the
 // real engine: once Create Folders has made what was missing, Check Again
-// goes on with the Start and the moved file arrives.
+// goes on with the Start and the moved file arrives. A hot folder whose
+// probe hangs (as on a hung mount) leaves the window answering meanwhile.
 #include "GuiDriver.h"
 
+#include "gui/mainframe/CMainFrame.h"
+#include "gui/mainframe/ErrorListCheck.h"
+#include "model/flow/PathProbes.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -14,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace {
 
 QAbstractButton& button(QDialog& list, const char* id) {
@@ -21,6 +31,47 @@ QAbstractButton& button(QDialog& list, const char* id) {
   if (!found) throw std::runtime_error(std::string("no button ") + id);
   return *found;
 }
+
+// The check's probe, with the questions about one folder held until the
+// test lets them go (at the latest when it ends, or after a minute), then
+// asked of the file system. What the probing thread shares is its own: the
+// thread may end after the test.
+class HeldProbe {
+ public:
+  explicit HeldProbe(QString held) : held_(std::move(held)) {}
+  ~HeldProbe() { release(); }
+  HeldProbe(const HeldProbe&) = delete;
+  HeldProbe& operator=(const HeldProbe&) = delete;
+
+  gui::PathProbeWorker::Probe probe() const {
+    return [state = state_, held = held_](PathProbes::Question question, const QString& path) {
+      if (path.startsWith(held)) {
+        state->reached = true;
+        std::unique_lock lock(state->mutex);
+        state->letGo.wait_for(lock, std::chrono::minutes(1), [&state] { return state->released; });
+      }
+      return PathProbes::probe(question, path);
+    };
+  }
+  bool reached() const { return state_->reached; }
+  void release() {
+    {
+      const std::lock_guard lock(state_->mutex);
+      state_->released = true;
+    }
+    state_->letGo.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool released = false;
+    std::atomic<bool> reached = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  QString held_;
+};
 
 // The demo with its destination folder gone from the disk.
 class ErrorListStart : public testing::Test {
@@ -68,6 +119,47 @@ TEST_F(ErrorListStart, CheckAgainOfTheMenusListDoesNotStart) {
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return driver.frame().errorList() == nullptr; }));
   EXPECT_FALSE(driver.frame().connected());
+}
+
+// The hot folder's probe hangs: the Start waits for its check without
+// holding the window, which handles its events and the driver's lines and
+// says that it checks; once the folder answers, the check's list shows and
+// processing stays off, as without the wait.
+TEST_F(ErrorListStart, AStartWaitsForAHungHotFolderWhileTheWindowAnswers) {
+  HeldProbe held(QDir(home_).filePath(QStringLiteral("demo/In")));
+  gui::ErrorListCheck& check = driver_.frame().configurationCheck();
+  check.setProbe(held.probe());
+  driver_.waitForChecks(false);
+  driver_.play(QStringLiteral("start\n"));
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&held] { return held.reached(); }));
+  EXPECT_TRUE(check.waiting());
+  bool handled = false;
+  QMetaObject::invokeMethod(&driver_.frame(), [&handled] { handled = true; }, Qt::QueuedConnection);
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&handled] { return handled; })) << "the window handles its events";
+  driver_.play(QStringLiteral("waitpane 0 Checking the flows and their folders...\n"));
+  EXPECT_TRUE(check.waiting()) << "the folder still hangs";
+  EXPECT_EQ(driver_.frame().errorList(), nullptr);
+  EXPECT_FALSE(driver_.frame().connected());
+
+  held.release();
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&check] { return !check.waiting(); }));
+  QDialog* list = driver_.frame().errorList();
+  ASSERT_NE(list, nullptr) << "the check's result is shown";
+  EXPECT_FALSE(driver_.frame().connected());
+  driver_.play(QStringLiteral("waitpane 0 Vandrel stopped\n"));
+}
+
+// A window closed while a hot folder's probe hangs closes: the probe keeps
+// only its own thread.
+TEST_F(ErrorListStart, TheWindowClosesWhileAHotFoldersProbeHangs) {
+  HeldProbe held(QDir(home_).filePath(QStringLiteral("demo/In")));
+  driver_.frame().configurationCheck().setProbe(held.probe());
+  driver_.waitForChecks(false);
+  driver_.play(QStringLiteral("menu 32901\n"));
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&held] { return held.reached(); }));
+  driver_.play(QStringLiteral("close\n"));
+  EXPECT_TRUE(guitest::eventuallyWithEvents([this] { return driver_.closed(); }));
+  EXPECT_FALSE(driver_.frame().connected());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "controls/DiagramControl.h"
 #include "controls/DiagramItems.h"
 #include "controls/DiagramLayout.h"
+#include "controls/GraphvizContext.h"
 #include "engine/copy/CopyEngine.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/CStateStatusBar.h"
@@ -29,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <semaphore>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -526,6 +528,8 @@ TEST(FlowView, LayoutsLeaveNoBoxOnAnotherAndUndoIsExact) {
     large.view->storePositions();
     const std::vector<int> before = modelPlaces(*large.model);
     large.view->autoLayout();
+    // Graphviz arranges on a worker; the boxes move once it answered.
+    ASSERT_TRUE(guitest::eventuallyWithEvents([&large] { return !large.view->layingOut(); }));
     EXPECT_FALSE(controls::anyOverlap(shownBoxes(*large.view))) << "algorithm " << algorithm;
     EXPECT_NE(modelPlaces(*large.model), before) << "algorithm " << algorithm;
     ASSERT_TRUE(large.view->undoAutoLayout());
@@ -533,6 +537,41 @@ TEST(FlowView, LayoutsLeaveNoBoxOnAnotherAndUndoIsExact) {
     EXPECT_FALSE(large.view->undoAutoLayout()) << "one layout, one undo";
   }
   closeAndWait(*large.driver);
+}
+
+// Graphviz is held by another thread (as a long layout would hold it): the
+// layout waits on its worker while the window answers, and the boxes move
+// once Graphviz is let go. The holder lets go at the latest after its
+// deadline, so a window that lays out itself fails the test instead of
+// hanging it.
+TEST(FlowView, TheLayoutRunsOnAWorkerWhileTheWindowAnswers) {
+  QTemporaryDir folder;
+  Opened demo = open(guitest::largeFlowProgramFolder(folder, 3), QStringLiteral("large/In1"));
+  ASSERT_TRUE(demo.view);
+  demo.driver->backend().rootSettings()->flowalgorithm = unsigned(controls::DiagramLayoutKind::layered);
+  demo.view->storePositions();
+  const std::vector<int> before = modelPlaces(*demo.model);
+  std::binary_semaphore holding{0};
+  std::binary_semaphore answered{0};
+  std::atomic<bool> releasedByDeadline = false;
+  std::jthread holder([&] {
+    const controls::GraphvizLease lease;
+    holding.release();
+    if (!answered.try_acquire_for(std::chrono::seconds(20))) releasedByDeadline = true;
+  });
+  holding.acquire();
+  demo.view->autoLayout();
+  bool handled = false;
+  QMetaObject::invokeMethod(demo.view, [&handled] { handled = true; }, Qt::QueuedConnection);
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&handled] { return handled; })) << "the window handles its events";
+  EXPECT_TRUE(demo.view->layingOut());
+  EXPECT_FALSE(releasedByDeadline) << "the window waited for Graphviz";
+  answered.release();
+  holder.join();
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&demo] { return !demo.view->layingOut(); }));
+  EXPECT_NE(modelPlaces(*demo.model), before) << "the boxes moved";
+  EXPECT_TRUE(demo.view->layoutUndoable());
+  closeAndWait(*demo.driver);
 }
 
 TEST(FlowView, NodeCommandsChangeTheModel) {

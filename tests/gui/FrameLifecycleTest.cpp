@@ -29,9 +29,13 @@ class FrameLifecycleTest : public testing::Test {
             [this](const char* text) { told_ << QStringLiteral("splash ") + QString::fromLatin1(text); },
             say(QStringLiteral("closing splash")),
             say(QStringLiteral("store positions")),
-            [this] {
+            [this](std::function<void(bool)> checked) {
               told_ << QStringLiteral("check");
-              return checkFindsError_;
+              if (holdCheck_) {
+                heldCheck_ = std::move(checked);
+              } else {
+                checked(checkFindsError_);
+              }
             },
             [this](bool on) { told_ << (on ? QStringLiteral("monitor on") : QStringLiteral("monitor off")); },
             [this](int state) { told_ << QStringLiteral("state %1").arg(state); },
@@ -52,6 +56,9 @@ class FrameLifecycleTest : public testing::Test {
   static constexpr std::chrono::milliseconds retryPause{300};
   guitest::FakeBackend backend_;
   bool checkFindsError_ = false;
+  // The check's answer waits in heldCheck_ (its folders are still probed).
+  bool holdCheck_ = false;
+  std::function<void(bool)> heldCheck_;
   QStringList told_;
   gui::SettingsSaver saver_{backend_};
   FrameLifecycle lifecycle_{backend_, saver_, view(), false, retryPause};
@@ -81,6 +88,34 @@ TEST_F(FrameLifecycleTest, StartChecksFirstAndAnErrorOrARefusedStartKeepsProcess
     EXPECT_EQ(lifecycle_.connected(), c.connected) << c.name;
     EXPECT_EQ(told_, c.told) << c.name;
   }
+}
+
+// The check answers only once its folders were probed: the start goes on
+// then, Start/Stop meanwhile does nothing, and a close asked meanwhile keeps
+// processing off.
+TEST_F(FrameLifecycleTest, StartGoesOnWhenItsCheckAnswersAndNotAfterAClose) {
+  holdCheck_ = true;
+  EXPECT_FALSE(lifecycle_.start());
+  EXPECT_TRUE(lifecycle_.starting());
+  EXPECT_EQ(told_, (QStringList{"status Starting threads...", "store positions", "check"}));
+  told_.clear();
+  lifecycle_.startStop();
+  EXPECT_TRUE(told_.isEmpty()) << "the start waits for its check";
+  std::exchange(heldCheck_, nullptr)(false);
+  EXPECT_FALSE(lifecycle_.starting());
+  EXPECT_TRUE(lifecycle_.connected());
+  EXPECT_EQ(told_.back(), QStringLiteral("status Vandrel running"));
+
+  lifecycle_.startStop();
+  lifecycle_.completeStop();
+  ASSERT_FALSE(lifecycle_.connected());
+  backend_.running = false;
+  lifecycle_.start();
+  ASSERT_TRUE(heldCheck_);
+  lifecycle_.closeAsked(true);
+  std::exchange(heldCheck_, nullptr)(false);
+  EXPECT_FALSE(lifecycle_.connected());
+  EXPECT_FALSE(backend_.running) << "the close came first: processing was not started";
 }
 
 TEST_F(FrameLifecycleTest, AStopCompletesOnceAndStartWaitsForIt) {

@@ -24,9 +24,9 @@ class FrameStartupTest : public testing::Test {
     FrameLifecycle::View view;
     view.status = [this](const QString& text) { told_ << QStringLiteral("status ") + text; };
     view.storePositions = [] {};
-    view.checkConfiguration = [this] {
+    view.checkConfiguration = [this](const std::function<void(bool)>& checked) {
       told_ << QStringLiteral("check");
-      return false;
+      checked(false);
     };
     view.monitorTimer = [](bool) {};
     view.connectionState = [this](int state) { told_ << QStringLiteral("state %1").arg(state); };

@@ -124,7 +124,9 @@ QString demoHome(const QTemporaryDir& folder) {
 }
 
 bool GuiDriver::waitUntilLoaded() {
-  return eventuallyWithEvents([this] { return frame_->loaded(); });
+  // A start asked at start-up waits for its configuration check too.
+  return eventuallyWithEvents(
+      [this] { return frame_->loaded() && (!waitForChecks_ || !frame_->configurationCheck().waiting()); });
 }
 
 QString picturesFolder(const QTemporaryDir& fallback) {
@@ -284,8 +286,18 @@ void GuiDriver::play(const QString& script) {
   while (!pending_.empty()) {
     const QStringList command = pending_.front().trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     pending_.pop_front();
-    if (!command.isEmpty()) run(command);
+    if (command.isEmpty()) continue;
+    run(command);
+    // The configuration check a line asked for probes its folders on a
+    // worker: its list, marks and Start are there before the next line.
+    if (waitForChecks_ && !waitForCheck()) {
+      throw std::runtime_error("GUI driver: the check after \"" + command.join(u' ').toStdString() + "\" did not answer");
+    }
   }
+}
+
+bool GuiDriver::waitForCheck() {
+  return eventuallyWithEvents([this] { return !frame_->configurationCheck().waiting(); });
 }
 
 void GuiDriver::playWith(const QString& script, const std::function<void()>& open) {

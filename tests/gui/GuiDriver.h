@@ -110,6 +110,12 @@ class GuiDriver final : public dialogs::DialogRunner {
   // A condition "waitfor <name>" waits for (a peer's state the script cannot see).
   void addCondition(const QString& name, std::function<bool()> condition) { conditions_[name] = std::move(condition); }
 
+  // Off: the next line runs while a configuration check still waits for
+  // its folders (a test that holds them); on by default.
+  void waitForChecks(bool wait) { waitForChecks_ = wait; }
+  // Runs the events until no configuration check waits; false at the deadline.
+  bool waitForCheck();
+
   // The window's dialog runner: plays the script's next lines on the dialog.
   int run(QDialog& dialog) override;
 
@@ -135,6 +141,7 @@ class GuiDriver final : public dialogs::DialogRunner {
   std::deque<QString> pending_;
   std::map<QString, std::function<bool()>> conditions_;
   int nextFlowCommand_ = 0;
+  bool waitForChecks_ = true;
   QStringList pagesShown_;
   std::vector<QDialog*> dialogs_;
   QByteArray settingsAtStart_;

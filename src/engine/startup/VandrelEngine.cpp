@@ -511,8 +511,8 @@ void VandrelEngine::recheckConfiguration() {
 }
 
 std::unique_ptr<CErrorCheck> VandrelEngine::checkConfigurationForList(
-    const std::function<bool(const FlowNode&)>& iconMissing) const {
-  return configurationGate_ ? configurationGate_->checkForList(iconMissing) : nullptr;
+    const std::function<bool(const FlowNode&)>& iconMissing, PathProbes probes) const {
+  return configurationGate_ ? configurationGate_->checkForList(iconMissing, std::move(probes)) : nullptr;
 }
 
 bool VandrelEngine::recheckNode(FlowNode& node, const std::function<bool(const FlowNode&)>& iconMissing) const {

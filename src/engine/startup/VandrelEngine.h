@@ -12,6 +12,7 @@
 #include "engine/FolderAlertSender.h"
 #include "engine/processing/ProcessingSetup.h"
 #include "engine/quorvane/QuorvaneConnectReport.h"
+#include "model/flow/PathProbes.h"
 
 #include <QString>
 
@@ -79,8 +80,10 @@ class VandrelEngine {
   void recheckConfiguration();
   // A check for the window's error list (ConfigurationGate::checkForList);
   // null before loading.
-  // `iconMissing`: the window's test whether a node's icon could not be read.
-  std::unique_ptr<CErrorCheck> checkConfigurationForList(const std::function<bool(const FlowNode&)>& iconMissing = {}) const;
+  // `iconMissing`: the window's test whether a node's icon could not be read;
+  // `probes`: the answers to the check's file-system questions.
+  std::unique_ptr<CErrorCheck> checkConfigurationForList(const std::function<bool(const FlowNode&)>& iconMissing = {},
+                                                         PathProbes probes = {}) const;
   // One edited node checked again (ConfigurationGate::recheckNode).
   bool recheckNode(FlowNode& node, const std::function<bool(const FlowNode&)>& iconMissing = {}) const;
   // The Support Info text (with the components' versions when asked; `stop`

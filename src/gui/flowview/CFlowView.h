@@ -26,6 +26,7 @@
 #include "dialogs/DialogWorker.h"
 #include "gui/flowview/ActionLabels.h"
 #include "gui/flowview/DiagramAnimation.h"
+#include "gui/flowview/DiagramLayoutPlan.h"
 #include "gui/flowview/DiagramPlaces.h"
 #include "gui/flowview/FlowDiagramRules.h"
 #include "gui/flowview/FlowEdits.h"
@@ -137,8 +138,12 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   // settings are saved). Null with the reason shown when the folder has one.
   templateType* addFilenameTemplate(FolderNode& folder, filenameTemplateType& definition);
   // Lays out the current flow (root: a box, or the single selected one);
-  // the places go into the model and the diagram is rebuilt.
+  // the places go into the model and the diagram is rebuilt. The boxes are
+  // taken here, Graphviz arranges them on a worker, and the boxes move once
+  // it answered, unless the diagram changed meanwhile.
   void autoLayout(controls::DiagramBox* root = nullptr);
+  // A layout runs on its worker.
+  bool layingOut() const { return pendingLayout_.has_value(); }
   // Puts back what the last automatic layout changed; false when nothing to undo.
   bool undoAutoLayout();
   bool layoutUndoable() const { return !layoutUndo_.empty(); }
@@ -319,6 +324,18 @@ class CFlowView : public QWidget, private controls::DiagramListener {
   NodeCommands commands_;
   // Decodes the background picture; made at the first, stopped first.
   std::unique_ptr<dialogs::DialogWorker<QImage>> backgroundReader_;
+  // The layout Graphviz arranges on layoutWorker_: what it was taken from.
+  struct PendingLayout {
+    const FlowGroup* flow = nullptr;
+    std::vector<controls::DiagramBox*> boxes;
+    std::vector<LayoutBox> planned;
+    LayoutUnits plan;
+    std::vector<QPoint> undo;
+  };
+  void applyLayout(std::optional<std::vector<QPointF>> corners);
+  std::optional<PendingLayout> pendingLayout_;
+  // Made at the first layout, stopped first.
+  std::unique_ptr<dialogs::DialogWorker<std::optional<std::vector<QPointF>>>> layoutWorker_;
 };
 
 }  // namespace gui

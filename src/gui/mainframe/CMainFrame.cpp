@@ -205,7 +205,7 @@ FrameLifecycle::View CMainFrame::lifecycleView() {
             loading_->show();
           },
           [this] { flowView_->storePositions(); },
-          [this] { return errorListCheck_.check(true); },
+          [this](std::function<void(bool)> checked) { errorListCheck_.check(true, std::move(checked)); },
           [this](bool on) { monitor_->enableTimer(on); },
           [this](int state) { setConnectionState(state, false); },
           [this] { disconnectTimerId_ = startTimer(start_.disconnectTimeoutMs); },
@@ -220,6 +220,8 @@ FrameLifecycle::View CMainFrame::lifecycleView() {
           [this] { refreshFlowView(); },
           [this] {
             refreshFlowView();
+            // A check waiting for its folders would walk the model the save writes.
+            errorListCheck_.drop();
             // The main-frame pointer goes null: workers' codes are dropped from here on.
             channel_->detach();
             // The save writes the model on its worker: what the operator types
@@ -321,9 +323,10 @@ void CMainFrame::addSocketRow(const CSocketSendData* transfer) {
 }
 
 void CMainFrame::checkConfigurationAndRefresh() {
-  const bool startNow = errorListCheck_.checkAgain();
-  refreshFlowView();
-  if (startNow && !lifecycle_.connected()) lifecycle_.startStop();
+  errorListCheck_.checkAgain([this](bool startNow) {
+    refreshFlowView();
+    if (startNow && !lifecycle_.connected()) lifecycle_.startStop();
+  });
 }
 
 void CMainFrame::removeFileRows(FileId file) { monitor_->queueRemoval(file); }

@@ -138,8 +138,10 @@ class CMainFrame : public QMainWindow, public GuiMessageHandler, private MainCom
   // What the menu's update rules look at.
   MainMenuState menuState() const { return menu_.state(); }
   // The whole configuration check; its lines (if any) replace the error
-  // list. True when it found an error that keeps processing off.
-  bool showConfigurationCheck();
+  // list once its folders have answered, and the diagram shows its marks.
+  void showConfigurationCheck();
+  // The configuration check waits for its folders; the window answers.
+  ErrorListCheck& configurationCheck() { return errorListCheck_; }
   // The open error list; null when none.
   QDialog* errorList() const;
   QTimer& autoSwitchTimer() const { return *autoSwitchTimer_; }

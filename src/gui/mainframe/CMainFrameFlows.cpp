@@ -21,6 +21,7 @@
 #include "dialogs/folders/CFolderSettingsDlg.h"
 #include "dialogs/folders/FolderDialogHooks.h"
 #include "gui/flowview/CFlowView.h"
+#include "gui/mainframe/CStateStatusBar.h"
 #include "gui/mainframe/ErrorListWindow.h"
 #include "gui/mainframe/FlowMenu.h"
 #include "gui/mainframe/FlowTrees.h"
@@ -189,7 +190,9 @@ void CMainFrame::showSupportInfo() {
 
 QDialog* CMainFrame::errorList() const { return errorList_ ? &errorList_->form() : nullptr; }
 
-bool CMainFrame::showConfigurationCheck() { return errorListCheck_.check(); }
+void CMainFrame::showConfigurationCheck() {
+  errorListCheck_.check(false, [this](bool) { refreshFlowView(); });
+}
 
 ErrorListCheck::View CMainFrame::errorListView() {
   return {[this] { errorList_.reset(); },
@@ -207,6 +210,18 @@ ErrorListCheck::View CMainFrame::errorListView() {
             };
             errorList_ = std::make_unique<ErrorListWindow>(std::move(list.lines), list.missingFolders, *prompts_,
                                                            std::move(requests), this);
+          },
+          [this, before = std::make_shared<QString>()](bool waiting) {
+            // Not modal: the operator sees why a Start or the list waits.
+            const QString checkingText = ErrorListCheck::waitingText();
+            if (waiting) {
+              if (statusBar_->paneText(StatusBarPresenter::textPane) != checkingText) {
+                *before = statusBar_->paneText(StatusBarPresenter::textPane);
+              }
+              setStatusText(checkingText);
+            } else if (statusBar_->paneText(StatusBarPresenter::textPane) == checkingText) {
+              setStatusText(*before);
+            }
           }};
 }
 

@@ -45,7 +45,7 @@ std::optional<dialogs::ActionSheetHost> CMainFrame::nodeDialogHost() {
   host.recheck = [this](FlowNode& node) {
     backend_.checkConfiguration();
     if (backend_.recheckNode(node)) {
-      errorListCheck_.check();
+      showConfigurationCheck();
     } else if (errorList_) {
       errorList_->dropLinesOf(&node);
     }

@@ -5,6 +5,7 @@
 
 #include "engine/quorvane/QuorvaneConnectReport.h"
 #include "model/files/FileStatus.h"
+#include "model/flow/PathProbes.h"
 
 #include <QStringList>
 
@@ -77,8 +78,9 @@ class FrameBackend {
   // Code 6: the configuration check again.
   virtual void checkConfiguration() = 0;
   // The whole check for the error list, its messages kept; null before
-  // loading. GUI thread, processing stopped.
-  virtual std::shared_ptr<CErrorCheck> checkConfigurationForList() { return {}; }
+  // loading. GUI thread, processing stopped. `probes` answer its
+  // file-system questions (the window's are probed on a worker first).
+  virtual std::shared_ptr<CErrorCheck> checkConfigurationForList(PathProbes /*probes*/ = {}) { return {}; }
   // The edited node's own check again; true when it reported an error.
   virtual bool recheckNode(FlowNode& /*node*/) { return false; }
   // The window's test whether a node's icon could not be read ("Could not

@@ -17,25 +17,36 @@ FrameLifecycle::FrameLifecycle(FrameBackend& backend, SettingsSaver& saver, View
 }
 
 bool FrameLifecycle::start() {
+  if (starting_) return false;
   debugLog("GUIConnect");
   view_.status(QStringLiteral("Starting threads..."));
   // The start saves the settings: the places in the diagram go with them.
   view_.storePositions();
+  starting_ = true;
+  view_.checkConfiguration([this](bool hasError) { checked(hasError); });
+  return connected_ && !starting_;
+}
+
+void FrameLifecycle::checked(bool hasError) {
+  // A close asked while the check waited keeps processing off (closeAsked).
+  if (!starting_) return;
+  starting_ = false;
   // Errors of the configuration keep processing off and show in the list.
-  if (view_.checkConfiguration() || !backend_.startProcessing()) {
+  if (hasError || !backend_.startProcessing()) {
     connected_ = false;
     view_.status(QStringLiteral("Vandrel stopped"));
-    return false;
+    return;
   }
   connected_ = true;
   view_.monitorTimer(true);
   view_.connectionState(ConnectionState::connected);
   // The workers run now; "Starting threads..." would stay until the next text.
   view_.status(QStringLiteral("Vandrel running"));
-  return true;
 }
 
 void FrameLifecycle::startStop() {
+  // The start goes on once its check answers.
+  if (starting_) return;
   if (connected_) {
     stop();
   } else if (!backend_.schedulerRunning()) {
@@ -90,6 +101,8 @@ bool FrameLifecycle::closeAsked(bool loaded) {
   if (saving_) return false;
   if (saved_) return true;
   closing_ = true;
+  // A start that waits for its check does not start any more.
+  starting_ = false;
   const bool wasConnected = connected_;
   connected_ = false;
   view_.showClosingSplash();

@@ -36,9 +36,9 @@ class FrameLifecycle {
     std::function<void()> showClosingSplash;
     // The diagram's places go into the settings (the start saves them).
     std::function<void()> storePositions;
-    // The whole configuration check with its error list; true: an error
-    // keeps processing off.
-    std::function<bool()> checkConfiguration;
+    // The whole configuration check with its error list; its answer (true:
+    // an error keeps processing off) comes once its folders were probed.
+    std::function<void(std::function<void(bool hasError)>)> checkConfiguration;
     // The monitor list's timer reads the lists, or stops reading them.
     std::function<void(bool)> monitorTimer;
     std::function<void(int state)> connectionState;
@@ -69,7 +69,8 @@ class FrameLifecycle {
 
   // The start asked for at start-up, unless a close came first.
   bool startWanted() const { return connected_ && !closing_; }
-  // GUIConnect: the check, then the engine's start; false: processing stays off.
+  // GUIConnect: the check, then the engine's start once the check has
+  // answered (the window answers meanwhile); true when processing runs now.
   bool start();
   // The Start/Stop command: Start does nothing while a stop is under way.
   void startStop();
@@ -102,11 +103,15 @@ class FrameLifecycle {
   bool connected() const { return connected_; }
   bool closing() const { return closing_; }
   bool stopPending() const { return stopPending_; }
+  // A start waits for its configuration check.
+  bool starting() const { return starting_; }
   // The closing save runs, or pauses before its retry.
   bool saving() const { return saving_; }
 
  private:
   void requestStop();
+  // The start's check answered.
+  void checked(bool hasError);
   bool saveForClose();
   void startSave();
   void saveReported(bool saved);
@@ -116,6 +121,7 @@ class FrameLifecycle {
   bool connected_ = false;
   bool closing_ = false;
   bool stopPending_ = false;
+  bool starting_ = false;
   bool saveOnExit_ = true;
   bool saving_ = false;
   bool retried_ = false;  // the save under way is the second

@@ -5,20 +5,10 @@
 #include "model/flow/FolderRoles.h"
 #include "platform/GuiChannel.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
-
-#include <unistd.h>
 
 CErrorCheck::CErrorCheck(FlowModel& model, CheckSettings settings, Hooks hooks)
     : model_(model), settings_(std::move(settings)), hooks_(std::move(hooks)) {}
-
-bool CErrorCheck::isAccessibleFolder(const QString& path) {
-  if (path.isEmpty()) return false;
-  const QByteArray native = QFile::encodeName(path);
-  return QFileInfo(path).isDir() && ::access(native.constData(), X_OK) == 0;
-}
 
 bool CErrorCheck::isNetworkPath(const QString& path) { return path.startsWith(QStringLiteral("//")); }
 
@@ -125,7 +115,7 @@ bool CErrorCheck::Error(bool showDialog) {
   if (settings_.enableBackup) {
     if (settings_.backupFolder.isEmpty()) {
       error(nullptr, "Please disable backup (under options) or choose a backup folder");
-    } else if (!isAccessibleFolder(settings_.backupFolder)) {
+    } else if (!probes_.isAccessibleFolder(settings_.backupFolder)) {
       warning(nullptr, false, "Cannot access backup folder %s", settings_.backupFolder);
     }
   }
@@ -137,7 +127,7 @@ bool CErrorCheck::Error(bool showDialog) {
     if (settings_.indesignFontsFolder.isEmpty()) {
       error(nullptr, "Please choose a fonts folder for InDesign under Options->Edit");
     }
-    if (!isAccessibleFolder(settings_.adobeFontsFolder)) {
+    if (!probes_.isAccessibleFolder(settings_.adobeFontsFolder)) {
       warning(nullptr, false, "Cannot find indesign/adobe common files font folder");
     }
   }
@@ -149,26 +139,28 @@ bool CErrorCheck::Error(bool showDialog) {
     paths = model_.pathsToTest;
   }
   for (auto it = paths.crbegin(); it != paths.crend(); ++it) {
-    if (!isNetworkPath(*it) && !isAccessibleFolder(*it)) addMissingFolder(*it);
+    if (!isNetworkPath(*it) && !probes_.isAccessibleFolder(*it)) addMissingFolder(*it);
   }
-  QStringList missingFailFolders;
+  MissingFailFolders missingFailFolders{[this](const QString& path) { return probes_.exists(path); }, {}};
   updateFolderRoles(model_, model_.root(), &missingFailFolders, false);
-  for (const QString& path : missingFailFolders) addMissingFolder(path);
+  for (const QString& path : missingFailFolders.paths) addMissingFolder(path);
 
   {
     std::lock_guard lock(model_.foldersLock);
     for (const auto& folder : model_.folders()) {
       const FlowGroup* flow = folder->getFlow();
       if (!flow || flow->stopped || folder->inUse == 0 || folder->settings.remote) continue;
-      if (!isNetworkPath(folder->name) && !isAccessibleFolder(folder->name)) addMissingFolder(folder->name);
+      if (!isNetworkPath(folder->name) && !probes_.isAccessibleFolder(folder->name)) addMissingFolder(folder->name);
     }
   }
 
   if (settings_.tempFolder.isEmpty()) {
     error(nullptr, "You must define a temporary folder");
-  } else if (!isAccessibleFolder(settings_.tempFolder)) {
+  } else if (!probes_.isAccessibleFolder(settings_.tempFolder)) {
     addMissingFolder(settings_.tempFolder);
-  } else if (!isAccessibleFolder(settings_.currentTempFolder) && settings_.renewTempSubFolder) {
+  } else if (!probes_.isAccessibleFolder(settings_.currentTempFolder) && settings_.renewTempSubFolder &&
+             probes_.complete()) {
+    // Not while answers are missing: this pass is asked again once they are there.
     settings_.renewTempSubFolder();
   }
 
@@ -177,7 +169,7 @@ bool CErrorCheck::Error(bool showDialog) {
     debugLog("CErrorCheck::Error returning %i", 0);
     return false;
   }
-  if (collect_) platform::guiChannel().post(platform::GuiMessage::redrawDiagram, nullptr);
+  if (collect_ && probes_.complete()) platform::guiChannel().post(platform::GuiMessage::redrawDiagram, nullptr);
   for (const QString& path : missingFolders_) {
     add(platform::formatText("Missing Folder : %s", path), nullptr, !settings_.superdebug);
   }

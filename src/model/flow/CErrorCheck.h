@@ -10,6 +10,7 @@
 // workers that use relative paths are not disturbed.
 #pragma once
 
+#include "model/flow/PathProbes.h"
 #include "platform/Format.h"
 
 #include <QString>
@@ -118,6 +119,11 @@ class CErrorCheck {
   // the check (the service's gate) turns that off and logs what changed.
   void setLogLines(bool logLines) { logLines_ = logLines; }
 
+  // The file-system questions of this check (PathProbes), and the answers
+  // a worker probed before.
+  PathProbes& probes() { return probes_; }
+  void setProbes(PathProbes probes) { probes_ = std::move(probes); }
+
   FlowModel& model() { return model_; }
   const CheckSettings& settings() const { return settings_; }
   void setSettings(CheckSettings settings) { settings_ = std::move(settings); }
@@ -127,8 +133,6 @@ class CErrorCheck {
   int stoppedCount() const { return stoppedCount_; }
   FlowGroup* currentFlow() const { return currentFlow_; }
 
-  // Whether a folder is there and can be entered, by its full path.
-  static bool isAccessibleFolder(const QString& path);
   // Network paths ("//host/...") are not tested: the network may be down
   // while the program starts.
   static bool isNetworkPath(const QString& path);
@@ -146,6 +150,7 @@ class CErrorCheck {
   FlowModel& model_;
   CheckSettings settings_;
   Hooks hooks_;
+  PathProbes probes_;
   bool collect_ = false;
   bool logLines_ = true;
   bool hasError_ = false;

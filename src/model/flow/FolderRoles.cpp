@@ -8,8 +8,6 @@
 #include "model/flow/VirtualAction.h"
 #include "platform/Paths.h"
 
-#include <QFileInfo>
-
 namespace {
 
 void raise(FlowModel& model, FolderNode* folder, int level, FlowGroup* flow) {
@@ -62,9 +60,10 @@ void markMailTargets(FlowModel& model, FolderNode& folder) {
 
 // Local fail folders that do not exist; network paths ("//host/...") are not
 // checked, like the paths of drives that are not fixed.
-void checkFailFolder(const templateType& node, QStringList& missing) {
+void checkFailFolder(const templateType& node, MissingFailFolders& found) {
   const QString& path = node.failfolder;
-  if (path.isEmpty() || path.startsWith(QStringLiteral("//")) || QFileInfo::exists(path)) return;
+  if (path.isEmpty() || path.startsWith(QStringLiteral("//")) || found.exists(path)) return;
+  QStringList& missing = found.paths;
   for (auto it = missing.crbegin(); it != missing.crend(); ++it) {
     if (it->compare(path, Qt::CaseInsensitive) == 0) return;
   }
@@ -93,7 +92,7 @@ void numberNodes(FlowNode& node, int& templateCounter, int& flowCounter) {
   }
 }
 
-void updateFolderRoles(FlowModel& model, FlowNode& node, QStringList* missingFailFolders, bool keepFtp) {
+void updateFolderRoles(FlowModel& model, FlowNode& node, MissingFailFolders* missingFailFolders, bool keepFtp) {
   const auto& folders = model.folders();
   for (const auto& folder : folders) {
     folder->roleLevel = folder->isFtp() && keepFtp ? 1 : 0;
@@ -118,7 +117,7 @@ void updateFolderRoles(FlowModel& model, FlowNode& node, QStringList* missingFai
   for (const auto& folder : folders) folder->inUse = folder->roleLevel;
 }
 
-void markFlowTargets(FlowModel& model, FlowNode& node, QStringList* missingFailFolders) {
+void markFlowTargets(FlowModel& model, FlowNode& node, MissingFailFolders* missingFailFolders) {
   for (FlowNode* child : node.children()) markFlowTargets(model, *child, missingFailFolders);
   switch (node.type) {
     case nodeTypeFolder:

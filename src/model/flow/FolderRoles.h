@@ -10,12 +10,21 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class ActionNodeBase;
 class FlowModel;
 class FlowNode;
 class FolderNode;
 class FlowGroup;
 class templateType;
+
+// The local fail folders that do not exist, collected for the configuration
+// check, which answers whether a path is there.
+struct MissingFailFolders {
+  std::function<bool(const QString&)> exists;
+  QStringList paths;
+};
 
 // Numbers the filename template definitions, the template nodes and the
 // flows, then recomputes the roles of all folders.
@@ -25,8 +34,8 @@ void numberNodes(FlowNode& node, int& templateCounter, int& flowCounter);
 // Recomputes roles, monitor patterns and need-file sources for the flows
 // below `node`. With `missingFailFolders` the fail folders that do not exist
 // are collected; with `keepFtp` FTP folders stay in use on their own.
-void updateFolderRoles(FlowModel& model, FlowNode& node, QStringList* missingFailFolders, bool keepFtp);
-void markFlowTargets(FlowModel& model, FlowNode& node, QStringList* missingFailFolders);
+void updateFolderRoles(FlowModel& model, FlowNode& node, MissingFailFolders* missingFailFolders, bool keepFtp);
+void markFlowTargets(FlowModel& model, FlowNode& node, MissingFailFolders* missingFailFolders);
 void markActionTarget(FlowModel& model, FolderNode* folder, const ActionNodeBase& action);
 // The local hot folder whose path is the template's fail folder (ignoring
 // case and a final "/"); null when no hot folder has that path.

@@ -6,7 +6,6 @@
 #include "model/flow/NameRules.h"
 #include "model/flow/VirtualAction.h"
 
-#include <QFileInfo>
 
 namespace {
 
@@ -109,7 +108,7 @@ void templateType::check(CErrorCheck& check) {
     if (!CErrorCheck::isNetworkPath(failfolder)) {
       QString withoutSeparator = failfolder;
       if (withoutSeparator.size() > 1 && withoutSeparator.endsWith(QLatin1Char('/'))) withoutSeparator.chop(1);
-      if (!QFileInfo::exists(withoutSeparator)) check.error(this, "Fail folder does not exist %s", failfolder);
+      if (!check.probes().exists(withoutSeparator)) check.error(this, "Fail folder does not exist %s", failfolder);
     }
   } else {
     check.error(this, "You must add a Fail Folder");

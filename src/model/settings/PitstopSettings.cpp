@@ -71,8 +71,6 @@ bool switchOf(const XmlAttributes& element, const QString& name) {
   return element.attribute(name) == QLatin1String("1");
 }
 
-bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
-
 class KeptAttributeReader : public XmlAttributes {
  public:
   explicit KeptAttributeReader(const KeptAttributes& attributes) : attributes_(attributes) {}
@@ -165,12 +163,12 @@ QString pitstopSettingsType::describe() const {
 void pitstopSettingsType::check(CErrorCheck& check, FlowNode* node, const QString& prefix,
                                 const PitstopResources& resources) const {
   if (isAbsolutePitstopPath(profile)) {
-    if (!isFile(profile)) check.warning(node, true, "%sPDF profile %s could not be found", prefix, profile);
+    if (!check.probes().isFile(profile)) check.warning(node, true, "%sPDF profile %s could not be found", prefix, profile);
   } else if (!resources.profileNames.contains(profile, Qt::CaseSensitive)) {
     check.warning(node, true, "%sPitstop PDF profile %s could not be found", prefix, profile);
   }
   for (const QString& name : actionListNames()) {
-    const bool found = isAbsolutePitstopPath(name) ? isFile(name)
+    const bool found = isAbsolutePitstopPath(name) ? check.probes().isFile(name)
                                                    : resources.actionListNames.contains(name, Qt::CaseSensitive);
     if (!found) check.warning(node, true, "%sAction List %s could not be found", prefix, name);
   }

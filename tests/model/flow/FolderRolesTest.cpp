@@ -2,6 +2,7 @@
 
 #include "model/flow/FolderRoles.h"
 #include "model/flow/ModelLookups.h"
+#include "model/flow/PathProbes.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -141,9 +142,10 @@ TEST(FolderRoles, MissingFailFoldersAreCollectedOnce) {
   s.templateNode(in, pdf, missing.toUpper());  // the same path, ignoring case
   s.templateNode(in, pdf, dir.path() + QStringLiteral("/"));
   s.templateNode(in, pdf, QStringLiteral("//nas/fail/"));
-  QStringList list;
-  updateFolderRoles(s.model, s.model.root(), &list, true);
-  EXPECT_EQ(list, QStringList{missing});
+  MissingFailFolders found{[](const QString& path) { return PathProbes::probe(PathProbes::Question::exists, path); },
+                           {}};
+  updateFolderRoles(s.model, s.model.root(), &found, true);
+  EXPECT_EQ(found.paths, QStringList{missing});
 }
 
 TEST(ModelLookups, FindByNumberAndName) {
