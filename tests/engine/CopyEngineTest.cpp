@@ -716,13 +716,13 @@ TEST(CopyEngine, CopyFailingMidwayLeavesNoPartialTarget) {
   }
 }
 
-// Around the sizes where the copy changes its ring (hashed here below
-// 256 KiB, in quarters of the file up to 1 MiB, in 1 MiB slots above): the
+// Around the sizes where the copy changes its ring (one block hashed on the
+// copying thread, quarters of the file up to 4 MiB, 1 MiB slots above): the
 // copy, its md5 and its CRC-32 are those of the source.
 TEST(CopyEngine, EveryByteIsCopiedAndHashedWhateverTheRing) {
   Folders f;
   for (const qsizetype size : {qsizetype{1}, qsizetype{262'143}, qsizetype{262'144}, qsizetype{1'000'000},
-                               qsizetype{1 << 20}, qsizetype{(1 << 20) + 1}, qsizetype{3'000'001}}) {
+                               qsizetype{1 << 20}, qsizetype{(1 << 20) + 1}, qsizetype{3'000'001}, qsizetype{9'000'007}}) {
     const QByteArray content = randomBytes(size, static_cast<quint32>(size));
     CopyRequest request;
     request.source = f.put(QStringLiteral("s.pdf"), content);
@@ -735,17 +735,17 @@ TEST(CopyEngine, EveryByteIsCopiedAndHashedWhateverTheRing) {
     EXPECT_EQ(result.bytes, static_cast<std::uint64_t>(size));
     EXPECT_EQ(testsupport::readFile(request.target), content) << size;
   }
-  EXPECT_EQ(hashSlotSize(262'143, defaultBlockSize), 0u);
-  EXPECT_EQ(hashSlotSize(1'000'000, defaultBlockSize), 253'952u) << "four slots below the allocator's 1 MiB";
+  EXPECT_EQ(hashSlotSize(1 << 20, defaultBlockSize), 0u);
+  EXPECT_EQ(hashSlotSize(3'000'001, defaultBlockSize), 753'664u) << "quarters in whole pages";
   EXPECT_EQ(hashSlotSize(500'000'000, defaultBlockSize), defaultBlockSize);
 }
 
 // A write that fails, or a hash that fails on its thread, half-way through
-// a 1 MB file (the size whose hash overlaps its reads and writes): Error 26
-// naming the target, no file at the target, the source whole.
+// a file hashed while it is read and written: Error 26 naming the target,
+// no file at the target, the source whole.
 TEST(CopyEngine, AWriteOrHashFailingMidFileLeavesNoTargetAndKeepsTheSource) {
   Folders f;
-  const QByteArray content = randomBytes(1'000'000, 10);
+  const QByteArray content = randomBytes(3'000'000, 10);
   const QString source = f.put(QStringLiteral("mid.pdf"), content);
   const QString target = platform::joinPath(f.target, QStringLiteral("mid.pdf"));
   std::vector<QString> targets{target};
@@ -769,7 +769,7 @@ TEST(CopyEngine, AWriteOrHashFailingMidFileLeavesNoTargetAndKeepsTheSource) {
     EXPECT_EQ(testsupport::readFile(source), content);
   }
 
-  {  // the hash side: the md5 stage throws on its thread after 300,000 bytes
+  {  // the hash side: the md5 stage throws on its thread after 300,000 bytes (of four slots)
     struct BreakingHash : ByteStage {
       qsizetype seen = 0;
       bool write(QByteArrayView b) override {

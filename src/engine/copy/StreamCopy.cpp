@@ -12,19 +12,17 @@ namespace copyengine {
 
 namespace {
 
-// Whole pages; a 1,000,000-byte file's ring (4 x 62 pages) stays below the
-// 1 MiB from which the allocator maps a block of its own
-// (platform/HeapSettings.h), so it comes from the heap already faulted in.
+// Whole pages. A 1,000,000-byte file is read into a buffer of its own size
+// rounded up, below the 1 MiB from which the allocator maps each block anew
+// (platform/HeapSettings.h): it comes from the heap already faulted in.
 constexpr std::size_t slotUnit = 4 << 10;
 constexpr std::size_t smallestSlot = 64 << 10;
-// Below this the helper thread costs about what the overlap saves.
-constexpr std::uint64_t threadedFrom = 256 << 10;
 constexpr std::size_t ringBytes = 4 << 20;
 
 }  // namespace
 
 std::size_t hashSlotSize(std::uint64_t length, std::size_t blockSize) {
-  if (length < threadedFrom) return 0;
+  if (length <= blockSize) return 0;
   const std::uint64_t quarter = (length + 3) / 4;
   const std::uint64_t rounded = (quarter + slotUnit - 1) / slotUnit * slotUnit;
   return static_cast<std::size_t>(std::clamp<std::uint64_t>(rounded, std::min(smallestSlot, blockSize), blockSize));
@@ -46,6 +44,10 @@ StreamCopyOutcome streamCopy(int in, int out, ByteStage* hash, std::uint64_t len
       // No thread to be had: the hash runs here, as for a short file.
       debugLog("copy hashes on its own thread, no helper thread: %s", QString::fromLocal8Bit(e.what()));
     }
+  }
+  if (!hashing) {
+    // One read takes the file, into a buffer no larger than it needs.
+    blockSize = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, (length + slotUnit) / slotUnit * slotUnit));
   }
   TeeStage stages{hashStage, &target};
   StreamCopyOutcome outcome;

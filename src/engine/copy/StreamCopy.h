@@ -1,5 +1,5 @@
 // The copy loop of both copies (copyFile, copyFile2): reads the source once
-// and writes every block to the target. With a hash, the blocks are read
+// and writes every block to the target. With a hash and more than one block, the blocks are read
 // into a ring of fixed slots and hashed on a helper thread while this thread
 // writes them and reads the next ones (app/bytes/ThreadedStage.h): a copy
 // costs the slower of hashing and I/O, not their sum, and the hash sees
@@ -28,9 +28,11 @@ struct StreamCopyOutcome {
 StreamCopyOutcome streamCopy(int in, int out, ByteStage* hash, std::uint64_t length, const CopyControl& control);
 
 // The ring's slots for a hashed copy of `length` bytes: a quarter of the
-// file in whole pages, at least 64 KiB (or the block size) and at most the block size, so a
-// file of one block is still hashed while its later parts are read and
-// written. 0: the file is too short for a helper thread to pay.
+// file in whole pages, at least 64 KiB (or the block size) and at most the
+// block size, so a file of a few blocks is hashed while its later parts are
+// read and written. 0 for a file that fits one block: it is hashed on the
+// copying thread (on a virtual machine, starting a thread on the other core
+// and waking the copying thread again cost more than the overlap saves).
 std::size_t hashSlotSize(std::uint64_t length, std::size_t blockSize);
 
 }  // namespace copyengine
