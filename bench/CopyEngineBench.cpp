@@ -9,6 +9,7 @@
 // Counter "peak_rss_MB" is the process's peak resident memory after the run:
 // the copy streams through one fixed block, so it stays flat whatever the size.
 #include "engine/copy/CopyEngine.h"
+#include "platform/HeapSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,6 +76,8 @@ struct ManyFiles {
   qint64 bytes = 0;
 
   ManyFiles() {
+    // The allocator as the program sets it at start.
+    platform::keepFreedHeapForReuse();
     bool ok = false;
     int count = qEnvironmentVariableIntValue("VANDREL_BENCH_COPY_FILES", &ok);
     if (!ok || count <= 0) count = 1000;

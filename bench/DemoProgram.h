@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include <dirent.h>
@@ -25,13 +26,16 @@ class DemoProgram {
   // `arguments` as the program is started (`-service` or the window's);
   // `environment` added to this process's; `ready` the trace line after
   // which the folder monitor runs (empty: the first line of the trace).
-  DemoProgram(const QStringList& arguments, const QProcessEnvironment& environment = {}, const QString& ready = {}) {
+  // `adjust` edits the demo's Vandrel.XML before the start (a copy action instead of the move).
+  DemoProgram(const QStringList& arguments, const QProcessEnvironment& environment = {}, const QString& ready = {},
+              const std::function<void(QByteArray& xml)>& adjust = {}) {
     // The set-up's greeting stays off stdout, where the benchmark's JSON goes.
     QProcess setup;
     setup.setStandardOutputFile(QProcess::nullDevice());
     setup.start(QStringLiteral(VANDREL_DEMO_SETUP), {home_.path()});
     setup.waitForFinished(60'000);
     useCheckchange(benchSetting("VANDREL_BENCH_SERVICE_CHECKCHANGE", 0));
+    if (adjust) editConfiguration(adjust);
     QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
     all.insert(QStringLiteral("VANDREL_HOME"), home_.path());
     all.insert(environment);
@@ -58,11 +62,16 @@ class DemoProgram {
   // The demo waits 2 s for a file to stay unchanged (`checkchange` 2): the
   // issue's rows are measured with the default, 0.
   void useCheckchange(int seconds) const {
+    editConfiguration([seconds](QByteArray& xml) {
+      xml.replace("checkchange=\"2\"", "checkchange=\"" + QByteArray::number(seconds) + '"');
+    });
+  }
+  void editConfiguration(const std::function<void(QByteArray& xml)>& edit) const {
     QFile file(home_.filePath(QStringLiteral("Vandrel.XML")));
     file.open(QIODevice::ReadOnly);
     QByteArray xml = file.readAll();
     file.close();
-    xml.replace("checkchange=\"2\"", "checkchange=\"" + QByteArray::number(seconds) + '"');
+    edit(xml);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(xml);
   }
@@ -72,10 +81,11 @@ class DemoProgram {
   QString staging() const { return home_.filePath(QStringLiteral("staging")); }
   QString in() const { return home_.filePath(QStringLiteral("demo/In")); }
   QString out() const { return home_.filePath(QStringLiteral("demo/Out")); }
-  // Counted by name only: a sorted listing with a stat of each entry, every
+  // In the target (or `folder`), counted by name only: a sorted listing with a stat of each entry, every
   // few milliseconds, slowed the program it was waiting for.
-  int delivered() const {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(out()).constData()), ::closedir);
+  int delivered(const QString& folder = {}) const {
+    const QString counted = folder.isEmpty() ? out() : folder;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(counted).constData()), ::closedir);
     int count = 0;
     while (dir) {
       const dirent* entry = ::readdir(dir.get());

@@ -5,9 +5,12 @@
 #include "engine/copy/CopyEngine.h"
 #include "engine/copy/Delivery.h"
 #include "engine/copy/HashStream.h"
+#include "engine/copy/StreamCopy.h"
 #include "engine/copy/TargetNames.h"
 
+#include "io/AsideFile.h"
 #include "platform/Paths.h"
+#include "platform/UniqueFd.h"
 #include "platform/RegularFile.h"
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
@@ -26,6 +29,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <stdexcept>
 #include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -119,6 +123,27 @@ int errorNumberOf(const std::function<void()>& action, QString* message = nullpt
     return e.code();
   }
   return -1;
+}
+
+// What `action` throws while no file may grow beyond `limit` bytes (a
+// limit that binds root too); nothing when it throws nothing.
+std::optional<CWException> failureUnderFileSizeLimit(rlim_t limit, const std::function<void()>& action) {
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = limit;
+  std::optional<CWException> caught;
+  if (::setrlimit(RLIMIT_FSIZE, &small) == 0) {
+    try {
+      action();
+    } catch (const CWException& e) {
+      caught = e;
+    }
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  return caught;
 }
 
 }  // namespace
@@ -652,17 +677,9 @@ TEST(CopyEngine, CopyFailingMidwayLeavesNoPartialTarget) {
   }
   {  // A write fails (file size limit, which also binds root).
     const CopyRequest r = request(false);
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1'000'000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    QString message;
-    const int error = errorNumberOf([&] { copyFile(r); }, &message);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(error, 26) << message.toStdString();
+    const std::optional<CWException> failure = failureUnderFileSizeLimit(1'000'000, [&] { copyFile(r); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), 26) << failure->message().toStdString();
     EXPECT_TRUE(entriesOf(f.target).isEmpty());
   }
   {  // A source that cannot be opened.
@@ -696,6 +713,84 @@ TEST(CopyEngine, CopyFailingMidwayLeavesNoPartialTarget) {
       EXPECT_TRUE(message.startsWith(QStringLiteral("Error 25: Could not open destination file "))) << message.toStdString();
       EXPECT_TRUE(entriesOf(f.target).isEmpty());
     }
+  }
+}
+
+// Around the sizes where the copy changes its ring (one block hashed on the
+// copying thread, quarters of the file up to 4 MiB, 1 MiB slots above): the
+// copy, its md5 and its CRC-32 are those of the source.
+TEST(CopyEngine, EveryByteIsCopiedAndHashedWhateverTheRing) {
+  Folders f;
+  for (const qsizetype size : {qsizetype{1}, qsizetype{262'143}, qsizetype{262'144}, qsizetype{1'000'000},
+                               qsizetype{1 << 20}, qsizetype{(1 << 20) + 1}, qsizetype{3'000'001}, qsizetype{9'000'007}}) {
+    const QByteArray content = randomBytes(size, static_cast<quint32>(size));
+    CopyRequest request;
+    request.source = f.put(QStringLiteral("s.pdf"), content);
+    request.target = platform::joinPath(f.target, QStringLiteral("s.pdf"));
+    request.modified = sourceTime;
+    request.knownHash = md5Of(content);
+    const CopyResult result = copyFile(request);
+    EXPECT_EQ(result.md5, md5Of(content)) << size;
+    EXPECT_EQ(result.crc32, crcOf(content)) << size;
+    EXPECT_EQ(result.bytes, static_cast<std::uint64_t>(size));
+    EXPECT_EQ(testsupport::readFile(request.target), content) << size;
+  }
+  EXPECT_EQ(hashSlotSize(1 << 20, defaultBlockSize), 0u);
+  EXPECT_EQ(hashSlotSize(3'000'001, defaultBlockSize), 753'664u) << "quarters in whole pages";
+  EXPECT_EQ(hashSlotSize(500'000'000, defaultBlockSize), defaultBlockSize);
+}
+
+// A write that fails, or a hash that fails on its thread, half-way through
+// a file hashed while it is read and written: Error 26 naming the target,
+// no file at the target, the source whole.
+TEST(CopyEngine, AWriteOrHashFailingMidFileLeavesNoTargetAndKeepsTheSource) {
+  Folders f;
+  const QByteArray content = randomBytes(3'000'000, 10);
+  const QString source = f.put(QStringLiteral("mid.pdf"), content);
+  const QString target = platform::joinPath(f.target, QStringLiteral("mid.pdf"));
+  std::vector<QString> targets{target};
+  const std::optional<QString> other = otherVolumeFolder(f.home.path());
+  QTemporaryDir otherTarget(other.value_or(f.home.path()) + QStringLiteral("/vandrel-mid-XXXXXX"));
+  if (other) targets.push_back(otherTarget.filePath(QStringLiteral("mid.pdf")));  // a move's block copy
+
+  for (const QString& to : targets) {  // the write side: a file size limit, which also binds root
+    CopyRequest request;
+    request.source = source;
+    request.target = to;
+    request.move = to != target;
+    request.modified = sourceTime;
+    const std::optional<CWException> failure = failureUnderFileSizeLimit(300'000, [&] { copyFile(request); });
+    ASSERT_TRUE(failure) << to.toStdString();
+    EXPECT_EQ(failure->code(), 26) << failure->message().toStdString();
+    EXPECT_TRUE(failure->message().startsWith(QStringLiteral("Error 26: File transfer interrupted ")))
+        << failure->message().toStdString();
+    EXPECT_EQ(failure->path(), to);
+    EXPECT_TRUE(entriesOf(QFileInfo(to).path()).isEmpty()) << to.toStdString();
+    EXPECT_EQ(testsupport::readFile(source), content);
+  }
+
+  {  // the hash side: the md5 stage throws on its thread after 300,000 bytes (of four slots)
+    struct BreakingHash : ByteStage {
+      qsizetype seen = 0;
+      bool write(QByteArrayView b) override {
+        if ((seen += b.size()) > 300'000) throw std::runtime_error("md5 unit failed");
+        return true;
+      }
+      bool finish() override { return true; }
+    } hash;
+    struct stat status {};
+    const platform::UniqueFd in(platform::openRegularFile(source, status));
+    ASSERT_TRUE(in.valid());
+    StreamCopyOutcome outcome;
+    {
+      io::AsideFile aside(target, 0644);
+      ASSERT_TRUE(aside.valid());
+      outcome = streamCopy(in.get(), aside.fd(), &hash, static_cast<std::uint64_t>(content.size()), {});
+    }
+    EXPECT_EQ(outcome.hashFailure, QStringLiteral("md5 unit failed"));
+    EXPECT_TRUE(outcome.pump.stageFailed);
+    EXPECT_TRUE(entriesOf(f.target).isEmpty());
+    EXPECT_EQ(testsupport::readFile(source), content);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <utility>
 
 ThreadedStage::ThreadedStage(ByteStage& downstream, std::size_t slotSize, std::size_t slotCount)
@@ -21,9 +22,20 @@ ThreadedStage::~ThreadedStage() {
   changed_.notify_all();
 }
 
+template <class Done>
+void ThreadedStage::helpUntil(std::unique_lock<std::mutex>& lock, Done done) {
+  while (!done()) {
+    if (!passing_ && queued_ > 0) {
+      passOnHead(lock);
+    } else {
+      changed_.wait(lock, [&] { return done() || (!passing_ && queued_ > 0); });
+    }
+  }
+}
+
 std::optional<std::size_t> ThreadedStage::freeSlot() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return queued_ < slots_ || failed_; });
+  helpUntil(lock, [&] { return queued_ < slots_ || failed_; });
   if (failed_) return std::nullopt;
   return (head_ + queued_) % slots_;
 }
@@ -74,24 +86,43 @@ bool ThreadedStage::finish() {
   if (filling_ > 0) queueFilledSlot();
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return queued_ == 0; });
+    helpUntil(lock, [&] { return queued_ == 0 && !passing_; });
     if (failed_) return false;
   }
   return downstream_.finish();
 }
 
+QString ThreadedStage::failure() {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+void ThreadedStage::passOnHead(std::unique_lock<std::mutex>& lock) {
+  const std::size_t slot = head_;
+  const bool skip = failed_;
+  passing_ = true;
+  lock.unlock();
+  bool good = skip;
+  QString thrown;
+  try {
+    good = good || downstream_.write(QByteArrayView(memory_.get() + slot * slotSize_,
+                                                     static_cast<qsizetype>(lengths_[slot])));
+  } catch (const std::exception& e) {
+    good = false;
+    thrown = QString::fromLocal8Bit(e.what());
+  }
+  lock.lock();
+  if (!good) {
+    failed_ = true;
+    if (failure_.isEmpty()) failure_ = thrown;
+  }
+  head_ = (head_ + 1) % slots_;
+  --queued_;
+  passing_ = false;
+  changed_.notify_all();
+}
+
 void ThreadedStage::run(std::stop_token stop) {
   std::unique_lock lock(mutex_);
-  while (changed_.wait(lock, stop, [&] { return queued_ > 0; })) {
-    const std::size_t slot = head_;
-    const bool skip = failed_;
-    lock.unlock();
-    const bool good = skip || downstream_.write(QByteArrayView(memory_.get() + slot * slotSize_,
-                                                               static_cast<qsizetype>(lengths_[slot])));
-    lock.lock();
-    if (!good) failed_ = true;
-    head_ = (head_ + 1) % slots_;
-    --queued_;
-    changed_.notify_all();
-  }
+  while (changed_.wait(lock, stop, [&] { return queued_ > 0 && !passing_; })) passOnHead(lock);
 }

@@ -1,13 +1,11 @@
 #include "engine/copy/CopyEngine.h"
 
-#include "app/bytes/BytePump.h"
-#include "app/bytes/ByteStages.h"
 #include "app/CWException.h"
 #include "app/cipher/Md5Crc.h"
-#include "app/bytes/ThreadedStage.h"
 #include "app/TraceBatch.h"
 #include "engine/copy/CopyErrors.h"
 #include "engine/copy/HashStream.h"
+#include "engine/copy/StreamCopy.h"
 #include "io/AsideFile.h"
 #include "platform/UniqueFd.h"
 #include "platform/Clock.h"
@@ -51,27 +49,6 @@ std::uint64_t fileLength(int fd) {
   struct stat st {};
   ::fstat(fd, &st);
   return static_cast<std::uint64_t>(st.st_size);
-}
-
-// Reads the source once, writing each block to the target; with a hash, the
-// md5 and CRC-32 run on a helper thread that takes the blocks through a ring
-// the source is read into (ThreadedStage, first in the tee), so the copy
-// costs the slower of hashing and I/O, not their sum. A file that fits one
-// block is hashed on this thread: a helper thread would cost more than it
-// saves. On a failed write, `error` is its errno.
-PumpOutcome streamCopy(int in, int out, Md5Crc* hash, std::uint64_t length, const CopyControl& control) {
-  const std::size_t blockSize = std::max<std::size_t>(control.blockSize, 4096);
-  DescriptorSink target(out);
-  std::optional<ThreadedStage> hashing;
-  ByteStage* hashStage = hash;
-  if (hash && length > blockSize) {
-    constexpr std::size_t ringBytes = 4 << 20;
-    hashStage = &hashing.emplace(*hash, blockSize, std::max<std::size_t>(4, ringBytes / blockSize));
-  }
-  TeeStage stages{hashStage, &target};
-  PumpOutcome outcome = pumpBytes(in, stages, {blockSize, control.keepGoing, control.progress});
-  if (outcome.stageFailed) outcome.error = target.error();
-  return outcome;
 }
 
 using Attributes = std::vector<std::pair<QByteArray, QByteArray>>;
@@ -234,10 +211,15 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   Md5Crc hash;
-  const PumpOutcome outcome = streamCopy(in.get(), temp.fd(), &hash, startLength, control);
+  const StreamCopyOutcome copied = streamCopy(in.get(), temp.fd(), &hash, startLength, control);
+  const PumpOutcome& outcome = copied.pump;
   const auto interrupted = [&](const QString& reason) {
     fail(copyInterrupted, platform::formatText("Error 26: File transfer interrupted %s", reason), request.target);
   };
+  if (!copied.hashFailure.isEmpty()) {
+    writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target, copied.hashFailure, 0);
+    interrupted(copied.hashFailure);
+  }
   if (outcome.error != 0) {
     const QString reason = platform::systemErrorText(outcome.error);
     writelog("error while copying %s to %s Error %s (no: %i) ", request.source, request.target, reason, outcome.error);
@@ -372,7 +354,7 @@ void copyFile2(const QString& source, const QString& target, const TargetRule& r
   }
   CopyControl plain = control;
   if (plain.blockSize == defaultBlockSize) plain.blockSize = plainCopyBlockSize;
-  const PumpOutcome outcome = streamCopy(in.get(), temp.fd(), nullptr, length, plain);
+  const PumpOutcome outcome = streamCopy(in.get(), temp.fd(), nullptr, length, plain).pump;
   if (outcome.error != 0) {
     const QString reason = outcome.readFailed && outcome.error == ENOENT ? diagnoseCopyError(source, prepared.path)
                                                                           : platform::systemErrorText(outcome.error);

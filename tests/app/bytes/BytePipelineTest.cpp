@@ -13,6 +13,8 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <stdexcept>
+#include <thread>
 #include <sched.h>
 #include <unistd.h>
 
@@ -59,6 +61,8 @@ QByteArray inflateRaw(const QByteArray& packed) {
 }
 
 // Collects what reaches the end of a chain; can be told to fail.
+bool feed(ByteStage& stage, const QByteArray& bytes, qsizetype step);
+
 struct Collector : ByteStage {
   QByteArray bytes;
   int finished = 0;
@@ -112,6 +116,45 @@ TEST(ThreadedStage, DownstreamFailureReachesTheWriterAndAbandonEnds) {
   Collector other;
   { ThreadedStage threaded(other, 4096, 2); threaded.write(QByteArrayView(content).first(20'000)); }
   EXPECT_EQ(other.finished, 0);
+}
+
+// A stage that throws on the helper thread fails the stream with its reason
+// (the copy turns it into its error); the thrown exception never ends the process.
+TEST(ThreadedStage, AStageThatThrowsFailsTheStreamWithItsReason) {
+  struct Throwing : ByteStage {
+    qsizetype seen = 0;
+    bool write(QByteArrayView b) override {
+      seen += b.size();
+      if (seen > 100'000) throw std::runtime_error("the hash broke");
+      return true;
+    }
+    bool finish() override { return true; }
+  } end;
+  const QByteArray content = randomBytes(400'000, 6);
+  ThreadedStage threaded(end, 65536, 2);
+  EXPECT_FALSE(feed(threaded, content, 65536));
+  EXPECT_EQ(threaded.failure(), QStringLiteral("the hash broke"));
+  EXPECT_LT(end.seen, content.size()) << "nothing is passed on after the failure";
+}
+
+// The caller passes the slots on itself where it would otherwise wait for
+// the helper: every byte still arrives once, in order, and finish() returns
+// only when the last slot went through.
+TEST(ThreadedStage, SlowStageGetsEveryByteInOrderWhoeverPassesItOn) {
+  struct Slow : Collector {
+    bool write(QByteArrayView b) override {
+      std::this_thread::yield();
+      return Collector::write(b);
+    }
+  };
+  const QByteArray content = randomBytes(3'000'000, 7);
+  Slow end;
+  {
+    ThreadedStage threaded(end, 4096, 2);
+    ASSERT_TRUE(feed(threaded, content, 10'000));
+    EXPECT_EQ(end.bytes, content);
+  }
+  EXPECT_EQ(end.finished, 1);
 }
 
 TEST(DeflateStage, BlocksOnThreadsMakeOneStreamAsOnOneThread) {
