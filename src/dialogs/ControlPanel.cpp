@@ -201,9 +201,11 @@ void fillTable(QTreeWidget& table, const ControlState& state) {
     row->setData(0, Qt::UserRole, int(index));
     if (index < qsizetype(state.itemColors.size())) {
       const auto [background, foreground] = state.itemColors[std::size_t(index)];
+      // A white row is a plain row: the palette's base (dark in a dark style), and black text on it the palette's text.
+      const bool plain = background == 0xFFFFFF;
       for (int column = 0; column < table.columnCount(); ++column) {
-        row->setBackground(column, colorOf(background));
-        row->setForeground(column, colorOf(foreground));
+        if (!plain) row->setBackground(column, colorOf(background));
+        if (!plain || foreground != 0) row->setForeground(column, colorOf(foreground));
       }
     }
   }

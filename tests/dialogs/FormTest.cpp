@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -228,4 +229,36 @@ TEST(DialogForm, AChosenFolderShowsInAFieldWithBrowseAfterIt) {
   EXPECT_TRUE(field->text().endsWith(QStringLiteral("/In/"))) << "the end of the path stays";
   EXPECT_LT(field->geometry().right(), browse->geometry().left()) << "Browse after the path";
   EXPECT_EQ(field->geometry().center().y(), browse->geometry().center().y()) << "on one row";
+}
+
+namespace {
+
+struct ColouredRowsDialog : dialogs::CToolTipDlg {
+  static constexpr int rows = 1400;
+  ColouredRowsDialog() : CToolTipDlg(703, true, QStringLiteral("Rows"), {{rows, ControlKind::table, QStringLiteral("Name")}}) {}
+  void onInit() override {
+    control(rows).items = {QStringLiteral("plain"), QStringLiteral("green"), QStringLiteral("status")};
+    control(rows).itemColors = {{0xFFFFFF, 0x000000}, {0xFFFFFF, 0x008000}, {0x000080, 0xFFFFFF}};
+  }
+};
+
+}  // namespace
+
+// A white row is a plain row: a dark style shows it dark with its own text
+// colour, a coloured text keeps its colour, and a row of two chosen colours
+// keeps both.
+TEST(DialogForm, PlainTableRowsTakeThePalette) {
+  ColouredRowsDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  auto* table = qobject_cast<QTreeWidget*>(form.panel().control(ColouredRowsDialog::rows));
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->topLevelItemCount(), 3);
+  EXPECT_EQ(table->topLevelItem(0)->background(0).style(), Qt::NoBrush);
+  EXPECT_EQ(table->topLevelItem(0)->foreground(0).style(), Qt::NoBrush);
+  EXPECT_EQ(table->topLevelItem(1)->background(0).style(), Qt::NoBrush);
+  EXPECT_EQ(table->topLevelItem(1)->foreground(0).color(), QColor(0x00, 0x80, 0x00));
+  EXPECT_EQ(table->topLevelItem(2)->background(0).color(), QColor(0x80, 0x00, 0x00));
+  EXPECT_EQ(table->topLevelItem(2)->foreground(0).color(), QColor(Qt::white));
 }
