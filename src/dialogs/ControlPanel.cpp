@@ -182,6 +182,15 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
 
 QColor colorOf(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
+// A table row's background and text colour; a white row is a plain row: the
+// palette's base (dark in a dark style), and black text on it the palette's
+// text (no colour).
+std::pair<QColor, QColor> rowColors(std::pair<int, int> colors) {
+  const auto [background, foreground] = colors;
+  const bool plain = background == 0xFFFFFF;
+  return {plain ? QColor() : colorOf(background), plain && foreground == 0 ? QColor() : colorOf(foreground)};
+}
+
 // A table's rows keep their cells, colours and the selected row.
 void fillTable(QTreeWidget& table, const ControlState& state) {
   QStringList shown;
@@ -200,10 +209,10 @@ void fillTable(QTreeWidget& table, const ControlState& state) {
     auto* row = new QTreeWidgetItem(&table, state.items[index].split(QLatin1Char('\t')));
     row->setData(0, Qt::UserRole, int(index));
     if (index < qsizetype(state.itemColors.size())) {
-      const auto [background, foreground] = state.itemColors[std::size_t(index)];
+      const auto [background, foreground] = rowColors(state.itemColors[std::size_t(index)]);
       for (int column = 0; column < table.columnCount(); ++column) {
-        row->setBackground(column, colorOf(background));
-        row->setForeground(column, colorOf(foreground));
+        if (background.isValid()) row->setBackground(column, background);
+        if (foreground.isValid()) row->setForeground(column, foreground);
       }
     }
   }
@@ -281,15 +290,14 @@ void fillCells(controls::CXListCtrl& cells, ControlState& state) {
   }
   // Colours and tips follow on every push: a choice in a cell changes them, not the rows.
   for (int row = 0; row < cells.GetItemCount(); ++row) {
-    const bool coloured = std::size_t(row) < state.itemColors.size();
-    const auto [background, foreground] = coloured ? state.itemColors[std::size_t(row)] : std::pair{0, 0};
+    const auto [background, foreground] =
+        std::size_t(row) < state.itemColors.size() ? rowColors(state.itemColors[std::size_t(row)]) : std::pair<QColor, QColor>{};
     const std::vector<int> noBackgrounds;
     const std::vector<int>& backgrounds =
         std::size_t(row) < state.cellBackgrounds.size() ? state.cellBackgrounds[std::size_t(row)] : noBackgrounds;
     for (int column = 0; column < cells.GetColumnCount(); ++column) {
       const int cellBackground = std::size_t(column) < backgrounds.size() ? backgrounds[std::size_t(column)] : -1;
-      cells.SetCellColors(row, column, coloured ? colorOf(foreground) : QColor(),
-                          cellBackground >= 0 ? colorOf(cellBackground) : coloured ? colorOf(background) : QColor());
+      cells.SetCellColors(row, column, foreground, cellBackground >= 0 ? colorOf(cellBackground) : background);
       cells.SetItemToolTipText(row, column, state.itemTips.value(row));
     }
   }

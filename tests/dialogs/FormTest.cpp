@@ -3,6 +3,7 @@
 // box), the balloon goes at the next key, and a sheet's page that refuses
 // to be left keeps its tab.
 #include "app/CWException.h"
+#include "controls/CXListCtrl.h"
 #include "dialogs/Balloon.h"
 #include "dialogs/CToolTipDlg.h"
 #include "dialogs/CLockGuiDlg.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -228,4 +230,52 @@ TEST(DialogForm, AChosenFolderShowsInAFieldWithBrowseAfterIt) {
   EXPECT_TRUE(field->text().endsWith(QStringLiteral("/In/"))) << "the end of the path stays";
   EXPECT_LT(field->geometry().right(), browse->geometry().left()) << "Browse after the path";
   EXPECT_EQ(field->geometry().center().y(), browse->geometry().center().y()) << "on one row";
+}
+
+namespace {
+
+struct ColouredRowsDialog : dialogs::CToolTipDlg {
+  static constexpr int rows = 1400, cells = 1401;
+  ColouredRowsDialog()
+      : CToolTipDlg(703, true, QStringLiteral("Rows"),
+                    {{rows, ControlKind::table, QStringLiteral("Name")}, {cells, ControlKind::cellTable, QStringLiteral("Name")}}) {}
+  void onInit() override {
+    for (const int table : {rows, cells}) {
+      control(table).items = {QStringLiteral("plain"), QStringLiteral("green"), QStringLiteral("status")};
+      control(table).itemColors = {{0xFFFFFF, 0x000000}, {0xFFFFFF, 0x008000}, {0x000080, 0xFFFFFF}};
+    }
+  }
+};
+
+}  // namespace
+
+// A white row is a plain row: a dark style shows it dark with its own text
+// colour, a coloured text keeps its colour, and a row of two chosen colours
+// keeps both.
+TEST(DialogForm, PlainTableRowsTakeThePalette) {
+  ColouredRowsDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  auto* table = qobject_cast<QTreeWidget*>(form.panel().control(ColouredRowsDialog::rows));
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->topLevelItemCount(), 3);
+  EXPECT_EQ(table->topLevelItem(0)->background(0).style(), Qt::NoBrush);
+  EXPECT_EQ(table->topLevelItem(0)->foreground(0).style(), Qt::NoBrush);
+  EXPECT_EQ(table->topLevelItem(1)->background(0).style(), Qt::NoBrush);
+  EXPECT_EQ(table->topLevelItem(1)->foreground(0).color(), QColor(0x00, 0x80, 0x00));
+  EXPECT_EQ(table->topLevelItem(2)->background(0).color(), QColor(0x80, 0x00, 0x00));
+  EXPECT_EQ(table->topLevelItem(2)->foreground(0).color(), QColor(Qt::white));
+  auto* cells = dynamic_cast<controls::CXListCtrl*>(form.panel().control(ColouredRowsDialog::cells));
+  ASSERT_NE(cells, nullptr);
+  ASSERT_EQ(cells->GetItemCount(), 3);
+  // A dark style: the plain rows follow its base and text.
+  QPalette dark = cells->palette();
+  dark.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
+  dark.setColor(QPalette::Text, QColor(0xE8, 0xE8, 0xE8));
+  cells->setPalette(dark);
+  using Colours = std::pair<QColor, QColor>;  // text, background
+  EXPECT_EQ(cells->GetCellColors(0, 0).value_or(Colours{}), (Colours{QColor(0xE8, 0xE8, 0xE8), QColor(0x23, 0x23, 0x23)}));
+  EXPECT_EQ(cells->GetCellColors(1, 0).value_or(Colours{}), (Colours{QColor(0x00, 0x80, 0x00), QColor(0x23, 0x23, 0x23)}));
+  EXPECT_EQ(cells->GetCellColors(2, 0).value_or(Colours{}), (Colours{QColor(Qt::white), QColor(0x80, 0x00, 0x00)}));
 }

@@ -17,6 +17,7 @@
 #include "dialogs/ControlNames.h"
 #include "dialogs/ControlPanel.h"
 #include "dialogs/PathField.h"
+#include "dialogs/ScreenFit.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/FlowTrees.h"
 #include "gui/mainframe/MainMenu.h"
@@ -156,9 +157,15 @@ void expectTidy(QDialog& dialog, const QString& name) {
                              std::to_string(size.height()) + ", larger than 1000 x 700");
   }
   // Long pages scroll down; a page wider than its dialog hides its right side.
+  // A screen narrower than the largest dialog (twice the scale on 1600 px)
+  // cuts the dialog, not its design: the page is measured against the width
+  // the dialog would have on a screen that holds it.
+  const int screenCut = dialog.width() >= dialogs::availableArea(dialog).width()
+                            ? std::max(0, std::min(dialogs::largestDialog.width(), dialog.sizeHint().width()) - dialog.width())
+                            : 0;
   for (auto* area : dialog.findChildren<QScrollArea*>()) {
     if (area->isVisibleTo(&dialog) && area->widget() &&
-        area->widget()->minimumSizeHint().width() > area->viewport()->width()) {
+        area->widget()->minimumSizeHint().width() > area->viewport()->width() + screenCut) {
       throw std::runtime_error("GUI driver: " + name.toStdString() + " scrolls sideways to show its page");
     }
   }

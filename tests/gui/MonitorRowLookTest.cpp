@@ -62,7 +62,8 @@ TEST(MonitorRowLook, EachToneHasItsPictureAndATranslucentTint) {
   for (const RowTone tone : {RowTone::active, RowTone::waiting, RowTone::failed, RowTone::finished}) {
     const QImage picture = look.icon(tone).pixmap(16, 16).toImage();
     ASSERT_FALSE(picture.isNull());
-    const QRgb centre = picture.pixel(3, 8);
+    // The disc's left part, in the picture's own pixels (twice as many at twice the scale).
+    const QRgb centre = picture.pixel(QPoint(3, 8) * picture.devicePixelRatio());
     EXPECT_EQ(std::count(seen.begin(), seen.end(), centre), 0) << "every tone its own colour";
     seen.push_back(centre);
     const QColor tint = look.tint(tone);
