@@ -37,9 +37,8 @@ VandrelEngine* EngineBackend::loadedEngine() const {
 
 bool EngineBackend::startProcessing() {
   VandrelEngine* engine = loadedEngine();
-  if (!engine || !engine->startProcessing()) return false;
-  engine->services().settingsFile.saveSettings(false);
-  return true;
+  // The start's save goes through the window's saver (FrameLifecycle).
+  return engine && engine->startProcessing();
 }
 
 bool EngineBackend::schedulerRunning() const {

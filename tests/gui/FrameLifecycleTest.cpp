@@ -143,6 +143,8 @@ TEST_F(FrameLifecycleTest, TheCloseWaitsForLoadingAndForTheWorkersThenSaves) {
   EXPECT_TRUE(lifecycle_.closing()) << "closes once loaded";
   EXPECT_EQ(backend_.saves, 0);
   lifecycle_.start();
+  EXPECT_TRUE(guitest::eventuallyWithEvents([this] { return backend_.saves == 1; }))
+      << "the start saves off the window's thread";
   told_.clear();
   EXPECT_FALSE(lifecycle_.closeAsked(true));
   EXPECT_EQ(told_, (QStringList{"closing splash", "splash Stopping Vandrel", "splash Stopping threads", "monitor off",
@@ -158,7 +160,7 @@ TEST_F(FrameLifecycleTest, TheCloseWaitsForLoadingAndForTheWorkersThenSaves) {
   EXPECT_TRUE(lifecycle_.closeAsked(true)) << "the close the save asked for";
   EXPECT_EQ(told_.size(), 4);
   EXPECT_EQ(backend_.ends, 1);
-  EXPECT_EQ(backend_.saves, 1);
+  EXPECT_EQ(backend_.saves, 2);
 }
 
 TEST_F(FrameLifecycleTest, ALockedGuiRefusesTheCloseUnlessTheSessionEnds) {

@@ -172,13 +172,14 @@ TEST_F(MainFrame, StopCompletesThroughTimer7WhenTheSchedulerSaysNothing) {
 
 TEST_F(MainFrame, ClosingWhileProcessingWaitsForTheSchedulerThenSaves) {
   open({.autoConnect = true});
+  ASSERT_TRUE(eventuallyWithEvents([this] { return backend_.saves == 1; })) << "the start saves";
   frame_->close();
   QApplication::processEvents();
   EXPECT_TRUE(frame_->isVisible()) << "waits for the scheduler";
-  EXPECT_EQ(backend_.saves, 0);
+  EXPECT_EQ(backend_.saves, 1);
   platform::guiChannel().post(GuiMessage::stopFinished, nullptr);
   EXPECT_TRUE(eventuallyWithEvents([this] { return frame_->isHidden(); }));
-  EXPECT_EQ(backend_.saves, 1);
+  EXPECT_EQ(backend_.saves, 2);
 }
 
 TEST_F(MainFrame, ALockedGuiRefusesToCloseButASessionEndCloses) {

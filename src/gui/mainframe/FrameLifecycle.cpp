@@ -3,6 +3,7 @@
 #include "app/Logs.h"
 #include "gui/mainframe/ConnectionState.h"
 #include "gui/mainframe/FrameBackend.h"
+#include "gui/mainframe/SettingsSaver.h"
 #include "platform/IniProfile.h"
 
 namespace gui {
@@ -38,6 +39,8 @@ void FrameLifecycle::checked(bool hasError) {
     return;
   }
   connected_ = true;
+  // The start saves the settings, the diagram's places with them, off the window's thread.
+  saver_.save();
   view_.monitorTimer(true);
   view_.connectionState(ConnectionState::connected);
   // The workers run now; "Starting threads..." would stay until the next text.
