@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
   // No window reads what the service's files publish for one.
   if (serviceStart) platform::setGuiChannel(std::make_shared<platform::HeadlessGuiChannel>(false));
   CVandrelApp app;
-  gui::ProgramEngine engine(app);
+  program::ProgramEngine engine(app);
   if (windowStart) engine.openWindowOnRun();
   // QApplication took its own options out already; the service start made none.
   if (!app.InitInstance(QCoreApplication::applicationFilePath(), withoutQtOptions(application->arguments().mid(1)))) {

@@ -20,7 +20,7 @@
 
 #include <filesystem>
 
-namespace gui {
+namespace program {
 
 EngineBackend::EngineBackend(std::function<bool()> load, std::function<VandrelEngine*()> engine, int autostartMode)
     : load_(std::move(load)), engine_(std::move(engine)), autostartMode_(autostartMode) {}
@@ -107,10 +107,10 @@ bool EngineBackend::recheckNode(FlowNode& node) {
   return engine && engine->recheckNode(node, iconMissing_);
 }
 
-std::optional<ProcessingCounts> EngineBackend::counts() {
+std::optional<gui::ProcessingCounts> EngineBackend::counts() {
   VandrelEngine* engine = loadedEngine();
-  if (!engine) return ProcessingCounts{};
-  ProcessingCounts counts;
+  if (!engine) return gui::ProcessingCounts{};
+  gui::ProcessingCounts counts;
   {
     // The status bar skips a second rather than wait for a busy list.
     const std::unique_lock lock(engine->services().flowModel.activeFiles().mutex(), std::try_to_lock);
@@ -410,4 +410,4 @@ std::shared_ptr<CPhotoShop> EngineBackend::photoshopWorker() {
   return nullptr;
 }
 
-}  // namespace gui
+}  // namespace program

@@ -5,16 +5,16 @@
 // reach a model the loader is still building.
 #pragma once
 
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 
 #include <atomic>
 #include <functional>
 
 class VandrelEngine;
 
-namespace gui {
+namespace program {
 
-class EngineBackend final : public FrameBackend {
+class EngineBackend final : public gui::FrameBackend {
  public:
   EngineBackend(std::function<bool()> load, std::function<VandrelEngine*()> engine, int autostartMode);
 
@@ -32,7 +32,7 @@ class EngineBackend final : public FrameBackend {
   std::shared_ptr<CErrorCheck> checkConfigurationForList(PathProbes probes = {}) override;
   bool recheckNode(FlowNode& node) override;
   void setIconCheck(std::function<bool(const FlowNode&)> iconMissing) override { iconMissing_ = std::move(iconMissing); }
-  std::optional<ProcessingCounts> counts() override;
+  std::optional<gui::ProcessingCounts> counts() override;
   int connectionState() const override;
   bool guiLocked() const override;
   bool simpleMode() const override;
@@ -91,4 +91,4 @@ class EngineBackend final : public FrameBackend {
   std::atomic<bool> loaded_{false};
 };
 
-}  // namespace gui
+}  // namespace program

@@ -8,10 +8,10 @@
 #include "convert/CConvert.h"
 #include "convert/StandinEngines.h"
 #include "convert/types/PitstopWorker.h"
-#include "dialogs/CCrashRecoveryDlg.h"
-#include "dialogs/DialogForm.h"
-#include "dialogs/DialogRunner.h"
-#include "dialogs/QtPrompts.h"
+#include "dialogs/forms/DialogForm.h"
+#include "dialogs/forms/DialogRunner.h"
+#include "dialogs/forms/QtPrompts.h"
+#include "dialogs/tools/CCrashRecoveryDlg.h"
 #include "engine/CVandrelThread.h"
 #include "engine/EngineServices.h"
 #include "engine/WorkerRegistry.h"
@@ -19,7 +19,7 @@
 #include "engine/socket/SocketLink.h"
 #include "engine/startup/RecordSizes.h"
 #include "engine/startup/VandrelEngine.h"
-#include "gui/mainframe/AlertSounds.h"
+#include "gui/presenters/AlertSounds.h"
 #include "program/EngineBackend.h"
 #include "gui/mainframe/WindowMode.h"
 #include "indesign/CPhotoShop.h"
@@ -34,7 +34,7 @@
 
 #include <optional>
 
-namespace gui {
+namespace program {
 
 // The workers of the higher layers, made when the engine is.
 struct ProgramEngine::LayerWorkers {
@@ -82,8 +82,8 @@ bool ProgramEngine::loadConfiguration() {
   // keeps the flags alive past the engine.
   MiniDumper::setProcessingRunningHook(
       [run = engine_->services().flowModel.sharedRunState()] { return run->processingRunning.load(); });
-  engine_->setScreenshotCapture(captureMainWindow);
-  engine_->setSoundPlayer(AlertSounds::create());
+  engine_->setScreenshotCapture(gui::captureMainWindow);
+  engine_->setSoundPlayer(gui::AlertSounds::create());
   if (!engine_->load()) return false;
   LayerWorkers& workers = *workers_;
   WorkerRegistry& registry = engine_->scheduler()->workers();
@@ -152,14 +152,14 @@ void ProgramEngine::openWindowOnRun() {
   app_.hooks().runWindow = [this] {
     window_ = std::make_unique<EngineBackend>(app_.hooks().loadConfiguration, [this] { return engine_.get(); },
                                               static_cast<int>(app_.autostartMode()));
-    FrameStart start{app_.paths().programFolder, app_.autoConnect(), app_.switches().multivandrel, {}};
+    gui::FrameStart start{app_.paths().programFolder, app_.autoConnect(), app_.switches().multivandrel, {}};
     start.uploadToDll = app_.switches().uploadtodll;
     // The Monitor dialogs dialog's Test and Search look at the desktop's windows.
     const std::unique_ptr<platform::WindowSystem> windows =
         platform::desktopWindowSystem(QProcessEnvironment::systemEnvironment());
     start.windowSystem = windows.get();
-    return runWindowMode(*window_, app_.profile(), std::move(start), QString::fromLatin1(vandrelBuildString));
+    return gui::runWindowMode(*window_, app_.profile(), std::move(start), QString::fromLatin1(vandrelBuildString));
   };
 }
 
-}  // namespace gui
+}  // namespace program

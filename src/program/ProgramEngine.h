@@ -9,7 +9,7 @@
 class CVandrelApp;
 class VandrelEngine;
 
-namespace gui {
+namespace program {
 
 class EngineBackend;
 
@@ -39,4 +39,4 @@ class ProgramEngine {
   std::unique_ptr<EngineBackend> window_;
 };
 
-}  // namespace gui
+}  // namespace program

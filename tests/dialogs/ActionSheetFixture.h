@@ -9,8 +9,8 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/ActionNode.h"
-#include "dialogs/DialogRunner.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/forms/DialogRunner.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
 #include "model/flow/FlowGroup.h"

@@ -1,7 +1,7 @@
 // The dialogs' worker: progress and report reach the dialog's thread through
 // its event loop, and stopping (or destroying the worker) ends a work that
 // waits on outside work without delivering what it reported.
-#include "dialogs/DialogWorker.h"
+#include "dialogs/workers/DialogWorker.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

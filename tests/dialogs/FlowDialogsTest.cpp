@@ -1,9 +1,9 @@
 // The flow dialogs without widgets: duplicate, the error list, the import
 // wizard's choice pages.
 #include "app/CWException.h"
-#include "dialogs/CDuplicateFlowDlg.h"
-#include "dialogs/CErrorListDlg.h"
-#include "dialogs/ImportChoicePage.h"
+#include "dialogs/flows/CDuplicateFlowDlg.h"
+#include "dialogs/flows/CErrorListDlg.h"
+#include "dialogs/flows/ImportChoicePage.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"

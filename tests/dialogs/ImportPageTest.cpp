@@ -4,11 +4,11 @@
 #include "ScriptedSubDialogs.h"
 
 #include "actions/import/AImport.h"
-#include "dialogs/DialogRunner.h"
-#include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/forms/DialogRunner.h"
 #include "dialogs/import/CImportActionPage.h"
 #include "dialogs/import/ImportDialogs.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "model/flow/FilenameTemplate.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"

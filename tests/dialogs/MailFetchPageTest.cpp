@@ -4,11 +4,11 @@
 // chosen mails into the folder, a failing mailbox test is shown, and the
 // test mail reaches aiosmtpd.
 #include "app/CWException.h"
-#include "dialogs/CToolTipSheetPage.h"
-#include "dialogs/DialogRunner.h"
-#include "dialogs/ControlFields.h"
+#include "dialogs/forms/DialogRunner.h"
 #include "dialogs/mail/CFetchMailPage.h"
 #include "dialogs/mail/SendTestMail.h"
+#include "dialogs/presenters/ControlFields.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 #include "engine/EngineServices.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"

@@ -1,7 +1,7 @@
 // The window's folder picker (Select Fail Folder, the Browse buttons): a
 // folder's path typed into it is chosen by one press of Choose. The field
 // offers no list of completions, which took that press to close itself.
-#include "dialogs/QtPrompts.h"
+#include "dialogs/forms/QtPrompts.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

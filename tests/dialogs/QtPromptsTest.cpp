@@ -1,4 +1,4 @@
-#include "dialogs/QtPrompts.h"
+#include "dialogs/forms/QtPrompts.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,12 +2,12 @@
 // whole on it, a dialog taller than 700 pixels scrolls its controls, a
 // sheet with more pages than tabs would show lists them beside the pages
 // (the list follows a page that refuses to be left).
-#include "dialogs/CToolTipDlg.h"
-#include "dialogs/CToolTipSheetPage.h"
-#include "dialogs/ControlPanel.h"
-#include "dialogs/DialogForm.h"
-#include "dialogs/ScreenFit.h"
-#include "dialogs/SheetForm.h"
+#include "dialogs/forms/ControlPanel.h"
+#include "dialogs/forms/DialogForm.h"
+#include "dialogs/forms/ScreenFit.h"
+#include "dialogs/forms/SheetForm.h"
+#include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QListWidget>

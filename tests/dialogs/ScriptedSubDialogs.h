@@ -4,10 +4,10 @@
 // messages go to scripted prompts.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
-#include "dialogs/CToolTipSheetPage.h"
-#include "dialogs/SubDialogs.h"
 #include "app/CWException.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 #include "support/ScriptedPrompts.h"
 
 #include <deque>

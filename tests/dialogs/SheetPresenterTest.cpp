@@ -1,7 +1,7 @@
 // The sheet's rules without widgets: a page vetoes its leaving, OK runs the
 // active page's kill-active and then the stored pages in add order.
 #include "app/CWException.h"
-#include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The lock dialog, the name dialog and the link rules without widgets.
 #include "app/CWException.h"
-#include "dialogs/CAutoLayoutDlg.h"
-#include "dialogs/CEditActionNameDlg.h"
-#include "dialogs/CLockGuiDlg.h"
-#include "dialogs/WebLink.h"
+#include "dialogs/flows/CAutoLayoutDlg.h"
+#include "dialogs/flows/CEditActionNameDlg.h"
+#include "dialogs/presenters/WebLink.h"
+#include "dialogs/tools/CLockGuiDlg.h"
 #include "model/flow/FlowGroup.h"
 #include "model/settings/RootSettings.h"
 

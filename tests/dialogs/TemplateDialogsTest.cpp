@@ -4,7 +4,7 @@
 #include "ScriptedSubDialogs.h"
 
 #include "app/CWException.h"
-#include "dialogs/TextPositionControls.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "dialogs/templates/CProjectItemCodePage.h"
 #include "dialogs/templates/CSelectTemplateDlg.h"
 #include "dialogs/templates/CTemplateOrderDlg.h"

@@ -1,8 +1,8 @@
 // The position fields of the pages: the validators, the show rules of
 // Left/Right and "Relative To field", and the At field, as tables.
 #include "app/CWException.h"
-#include "dialogs/ControlFields.h"
-#include "dialogs/TextPositionControls.h"
+#include "dialogs/presenters/ControlFields.h"
+#include "dialogs/presenters/TextPositionControls.h"
 
 #include <gtest/gtest.h>
 

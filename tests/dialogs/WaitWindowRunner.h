@@ -3,7 +3,7 @@
 // deadline passed (IDCANCEL; the window's worker is stopped when it goes).
 #pragma once
 
-#include "dialogs/CWaitDlg.h"
+#include "dialogs/messages/CWaitDlg.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -3,10 +3,10 @@
 // type uses, the Duplicate page and the String dialog.
 #include "actions/distribute/APrefix.h"
 #include "actions/distribute/DistributeSubFolder.h"
-#include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/MoveCopyPages.h"
 #include "dialogs/distribute/DistributePages.h"
 #include "ActionSheetFixture.h"
+#include "dialogs/presenters/TextPositionControls.h"
 
 #include <gtest/gtest.h>
 

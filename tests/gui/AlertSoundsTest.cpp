@@ -4,7 +4,7 @@
 #include "GuiDriver.h"
 
 #include "app/Logs.h"
-#include "gui/mainframe/AlertSounds.h"
+#include "gui/presenters/AlertSounds.h"
 #include "support/TestSupport.h"
 
 #include <QtEndian>

@@ -7,9 +7,9 @@
 
 #include "app/crash/CrashHistory.h"
 #include "app/crash/CrashRecovery.h"
-#include "dialogs/CCrashRecoveryDlg.h"
-#include "dialogs/ControlPanel.h"
-#include "dialogs/DialogForm.h"
+#include "dialogs/forms/ControlPanel.h"
+#include "dialogs/forms/DialogForm.h"
+#include "dialogs/tools/CCrashRecoveryDlg.h"
 #include "platform/IniProfile.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"

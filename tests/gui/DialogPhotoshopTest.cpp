@@ -3,7 +3,7 @@
 // program and is stopped when the dialogs let it go.
 #include "FakeBackend.h"
 
-#include "gui/mainframe/DialogPhotoshop.h"
+#include "gui/presenters/DialogPhotoshop.h"
 #include "indesign/CPhotoShop.h"
 #include "platform/IniProfile.h"
 

@@ -14,7 +14,7 @@ TEST(EngineBackend, TheWindowSeesNoEngineWhileLoadingOrAfterAFailedLoad) {
   for (const bool loadSucceeds : {false, true}) {
     std::promise<void> finishLoading;
     int engineAsked = 0;
-    gui::EngineBackend backend(
+    program::EngineBackend backend(
         [&, done = finishLoading.get_future().share()] {
           done.wait();
           return loadSucceeds;

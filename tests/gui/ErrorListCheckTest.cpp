@@ -3,7 +3,7 @@
 #include "FakeBackend.h"
 #include "GuiDriver.h"
 
-#include "gui/mainframe/ErrorListCheck.h"
+#include "gui/presenters/ErrorListCheck.h"
 #include "model/SampleFlow.h"
 #include "model/flow/CErrorCheck.h"
 #include "model/flow/FlowGroup.h"

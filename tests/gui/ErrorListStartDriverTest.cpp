@@ -5,7 +5,7 @@
 #include "GuiDriver.h"
 
 #include "gui/mainframe/CMainFrame.h"
-#include "gui/mainframe/ErrorListCheck.h"
+#include "gui/presenters/ErrorListCheck.h"
 #include "model/flow/PathProbes.h"
 #include "support/TestSupport.h"
 

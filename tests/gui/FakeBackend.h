@@ -2,7 +2,7 @@
 // counted, the answers set by the test.
 #pragma once
 
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/files/ActiveFiles.h"
 
 #include <atomic>

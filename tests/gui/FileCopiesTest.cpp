@@ -4,7 +4,7 @@
 #include "GuiDriver.h"
 
 #include "engine/copy/CopyEngine.h"
-#include "gui/monitor/FileCopies.h"
+#include "gui/shared/FileCopies.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // worker (an existing one stays), and a refused sample's message.
 #include "app/CWException.h"
 #include "app/ProgramPaths.h"
-#include "gui/mainframe/FirstRunSamples.h"
+#include "gui/presenters/FirstRunSamples.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestSupport.h"
 

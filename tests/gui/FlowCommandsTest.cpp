@@ -4,7 +4,7 @@
 
 #include "app/CWException.h"
 #include "dialogs/folderlist/CFileListDlg.h"
-#include "gui/mainframe/FlowCommands.h"
+#include "gui/presenters/FlowCommands.h"
 #include "model/SampleFlow.h"
 #include "model/flow/FlowGroup.h"
 #include "model/settings/FlowImport.h"

@@ -3,7 +3,7 @@
 // the Window menu and the automatic switch, the error list, Support Info.
 #include "GuiDriver.h"
 
-#include "dialogs/CErrorListDlg.h"
+#include "dialogs/flows/CErrorListDlg.h"
 #include "gui/flowview/CFlowView.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowModel.h"

@@ -1,6 +1,6 @@
 // The flow a right click on the flow tree or the tab strip is on, and the
 // state of the menu shown for it, without a window.
-#include "gui/mainframe/FlowMenu.h"
+#include "gui/presenters/FlowMenu.h"
 #include "model/SampleFlow.h"
 #include "model/flow/FlowGroup.h"
 

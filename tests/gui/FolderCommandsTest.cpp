@@ -4,7 +4,7 @@
 #include "FakeBackend.h"
 
 #include "dialogs/folderlist/CFileListDlg.h"
-#include "gui/mainframe/FolderCommands.h"
+#include "gui/presenters/FolderCommands.h"
 #include "model/SampleFlow.h"
 #include "model/files/File.h"
 #include "model/flow/FlowGroup.h"

@@ -5,8 +5,8 @@
 
 #include "actions/ActionNode.h"
 #include "controls/DiagramItems.h"
-#include "dialogs/DialogForm.h"
 #include "dialogs/folderlist/CFolderCompare.h"
+#include "dialogs/forms/DialogForm.h"
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"
 #include "gui/flowview/CFlowView.h"

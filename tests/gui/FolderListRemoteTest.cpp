@@ -4,8 +4,8 @@
 // during a slow transfer that ends the test at once.
 #include "GuiDriver.h"
 
-#include "dialogs/DialogForm.h"
 #include "dialogs/folderlist/CRemoteFolderCheckDlg.h"
+#include "dialogs/forms/DialogForm.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "support/PeerProcess.h"

@@ -7,7 +7,7 @@
 #include "dialogs/mail/CAlertPage.h"
 #include "dialogs/mail/CFetchMailPage.h"
 #include "engine/AlertSoundPlayer.h"
-#include "gui/mainframe/FolderMailServices.h"
+#include "gui/presenters/FolderMailServices.h"
 #include "model/SampleFlow.h"
 #include "model/settings/RootSettings.h"
 #include "support/ScriptedPrompts.h"

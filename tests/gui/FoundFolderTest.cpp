@@ -3,7 +3,7 @@
 // keeps its flow.
 #include "FakeBackend.h"
 
-#include "gui/mainframe/FoundFolder.h"
+#include "gui/presenters/FoundFolder.h"
 #include "model/SampleFlow.h"
 #include "model/flow/FlowGroup.h"
 

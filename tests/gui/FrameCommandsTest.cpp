@@ -2,8 +2,8 @@
 // handler and is routed to itself with its argument and its flow, a flow's
 // command goes only with a flow, the Window menu's ids go to its row with
 // the flow's index, and the menu's items read each row's rules.
-#include "gui/mainframe/FlowMenu.h"
-#include "gui/mainframe/FrameCommands.h"
+#include "gui/presenters/FlowMenu.h"
+#include "gui/presenters/FrameCommands.h"
 #include "model/SampleFlow.h"
 #include "model/flow/FlowGroup.h"
 

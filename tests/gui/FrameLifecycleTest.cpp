@@ -5,8 +5,8 @@
 #include "FakeBackend.h"
 #include "GuiDriver.h"
 
-#include "gui/mainframe/ConnectionState.h"
-#include "gui/mainframe/FrameLifecycle.h"
+#include "gui/presenters/ConnectionState.h"
+#include "gui/presenters/FrameLifecycle.h"
 #include "platform/IniProfile.h"
 
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "FakeBackend.h"
 
 #include "app/CWException.h"
-#include "gui/mainframe/FrameMenu.h"
+#include "gui/presenters/FrameMenu.h"
 #include "model/SampleFlow.h"
 #include "model/flow/FlowGroup.h"
 #include "model/settings/RootSettings.h"

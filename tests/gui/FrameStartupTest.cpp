@@ -3,10 +3,10 @@
 // start-up, the first start's guide and a close asked while loading.
 #include "FakeBackend.h"
 
-#include "gui/mainframe/ConnectionState.h"
-#include "gui/mainframe/FrameLifecycle.h"
-#include "gui/mainframe/FrameStartup.h"
-#include "gui/mainframe/MainFrameProfile.h"
+#include "gui/presenters/ConnectionState.h"
+#include "gui/presenters/FrameLifecycle.h"
+#include "gui/presenters/FrameStartup.h"
+#include "gui/shared/MainFrameProfile.h"
 #include "platform/IniProfile.h"
 
 #include <QTemporaryDir>

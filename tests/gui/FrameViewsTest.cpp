@@ -3,7 +3,7 @@
 // leave the current flow before the diagram shows it again.
 #include "FakeBackend.h"
 
-#include "gui/mainframe/FrameViews.h"
+#include "gui/presenters/FrameViews.h"
 #include "model/SampleFlow.h"
 #include "model/flow/FlowGroup.h"
 

@@ -4,8 +4,8 @@
 // at once.
 #include "GuiDriver.h"
 
-#include "dialogs/CBrowseFtpFolderDlg.h"
-#include "dialogs/DialogForm.h"
+#include "dialogs/folders/CBrowseFtpFolderDlg.h"
+#include "dialogs/forms/DialogForm.h"
 #include "engine/upload/FtpSession.h"
 #include "model/flow/FolderNode.h"
 #include "support/PeerProcess.h"

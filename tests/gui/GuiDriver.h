@@ -62,7 +62,7 @@
 // that ends with a dialog open.
 #pragma once
 
-#include "dialogs/DialogRunner.h"
+#include "dialogs/forms/DialogRunner.h"
 #include "gui/mainframe/CMainFrame.h"
 #include "program/EngineBackend.h"
 #include "support/ScriptedPrompts.h"
@@ -97,7 +97,7 @@ class GuiDriver final : public dialogs::DialogRunner {
   // The engine the loader made; null before loading.
   VandrelEngine* engine() { return engine_.get(); }
   platform::IniProfile& profile() { return profile_; }
-  gui::EngineBackend& backend() { return backend_; }
+  program::EngineBackend& backend() { return backend_; }
   // Until loading has finished and the window is shown.
   bool waitUntilLoaded();
   bool closed() const { return frame_->isHidden() && frame_->closing(); }
@@ -135,7 +135,7 @@ class GuiDriver final : public dialogs::DialogRunner {
   QString hotFolder_;
   platform::IniProfile profile_;
   std::unique_ptr<VandrelEngine> engine_;
-  gui::EngineBackend backend_;
+  program::EngineBackend backend_;
   QStringList boxes_;
   testsupport::ScriptedPrompts prompts_;
   std::deque<QString> pending_;

@@ -5,7 +5,7 @@
 #include "GuiDriver.h"
 
 #include "controls/ST_SplitterWnd.h"
-#include "dialogs/ScreenFit.h"
+#include "dialogs/forms/ScreenFit.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/CMainFrame.h"
 #include "gui/mainframe/FlowTrees.h"

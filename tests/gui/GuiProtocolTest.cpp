@@ -1,7 +1,7 @@
 // Every code of the GUI message protocol reaches its operation through the
 // one dispatch function; codes without an entry and codes above the last are
 // ignored.
-#include "gui/mainframe/GuiProtocol.h"
+#include "gui/presenters/GuiProtocol.h"
 
 #include "model/flow/FolderNode.h"
 #include "support/TestSupport.h"

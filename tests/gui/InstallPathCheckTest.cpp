@@ -1,6 +1,6 @@
 // The install-path check of the start-up on a real registry.ini: when it
 // asks, what it asks, and what it writes.
-#include "gui/mainframe/InstallPathCheck.h"
+#include "gui/presenters/InstallPathCheck.h"
 #include "platform/IniProfile.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The main menu's update rules on a table of window states.
-#include "gui/mainframe/FlowMenu.h"
-#include "gui/mainframe/MainMenu.h"
+#include "gui/presenters/FlowMenu.h"
+#include "gui/presenters/MainMenu.h"
 #include "MenuMnemonics.h"
 
 #include <QKeySequence>

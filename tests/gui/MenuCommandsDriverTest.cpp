@@ -5,7 +5,7 @@
 #include "MenuMnemonics.h"
 
 #include "controls/CSplashScreenEx.h"
-#include "dialogs/HelpPages.h"
+#include "dialogs/presenters/HelpPages.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/mainframe/CMainFrame.h"
 #include "gui/monitor/CFileLogWnd.h"

@@ -5,7 +5,7 @@
 // is another text's. Returns one line per fault; empty when all hold.
 #pragma once
 
-#include "gui/mainframe/MainCommands.h"
+#include "gui/presenters/MainCommands.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // and their commands on real temporary files of files in work.
 #include "GuiDriver.h"
 
-#include "dialogs/HelpPages.h"
+#include "dialogs/presenters/HelpPages.h"
 #include "engine/copy/CopyEngine.h"
 
 #include "engine/EngineServices.h"
@@ -10,8 +10,8 @@
 #include "engine/startup/VandrelEngine.h"
 #include "gui/monitor/CFileLogWnd.h"
 #include "gui/flowview/CFlowView.h"
-#include "gui/mainframe/MainMenu.h"
 #include "controls/DiagramControl.h"
+#include "gui/presenters/MainMenu.h"
 #include "model/flow/FlowModel.h"
 #include "model/quorvane/WaitFiles.h"
 #include "platform/Paths.h"

@@ -5,10 +5,10 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/ActionNode.h"
-#include "dialogs/ControlFields.h"
-#include "dialogs/DialogRunner.h"
-#include "dialogs/FolderShell.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/folders/FolderShell.h"
+#include "dialogs/forms/DialogRunner.h"
+#include "dialogs/presenters/ControlFields.h"
 #include "gui/flowview/FlowEdits.h"
 #include "gui/flowview/NodeCommands.h"
 #include "model/SampleFlow.h"

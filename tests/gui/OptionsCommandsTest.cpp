@@ -3,8 +3,8 @@
 // shut-down's answers, and what the backup and clean-up pages are given.
 #include "FakeBackend.h"
 
-#include "dialogs/ControlFields.h"
-#include "gui/mainframe/OptionsCommands.h"
+#include "dialogs/presenters/ControlFields.h"
+#include "gui/presenters/OptionsCommands.h"
 #include "model/files/File.h"
 #include "model/settings/RootSettings.h"
 #include "support/ScriptedPrompts.h"

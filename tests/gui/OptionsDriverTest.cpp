@@ -7,7 +7,7 @@
 #include "WaitWindowWatch.h"
 
 #include "app/cipher/PasswordCipher.h"
-#include "dialogs/DialogForm.h"
+#include "dialogs/forms/DialogForm.h"
 #include "dialogs/options/CFailFoldersDlg.h"
 #include "engine/EngineServices.h"
 #include "engine/startup/VandrelEngine.h"

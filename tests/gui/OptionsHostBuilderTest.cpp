@@ -5,8 +5,8 @@
 #include "FakeBackend.h"
 
 #include "engine/upload/FtpSession.h"
-#include "gui/mainframe/OptionsCommands.h"
-#include "gui/mainframe/OptionsHostBuilder.h"
+#include "gui/presenters/OptionsCommands.h"
+#include "gui/presenters/OptionsHostBuilder.h"
 #include "model/SampleFlow.h"
 #include "model/quorvane/WaitFiles.h"
 #include "model/settings/RootSettings.h"

@@ -1,6 +1,6 @@
 #include "PictureChecks.h"
 
-#include "dialogs/PathField.h"
+#include "dialogs/forms/PathField.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

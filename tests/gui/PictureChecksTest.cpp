@@ -2,7 +2,7 @@
 // text or a number in a wide field fails its picture, a tidy one passes.
 #include "GuiDriver.h"
 
-#include "dialogs/PathField.h"
+#include "dialogs/forms/PathField.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -4,14 +4,14 @@
 // confirmed by the GUI driver's script; Cancel leaves Vandrel.XML as it was.
 #include "GuiDriver.h"
 
-#include "dialogs/CLinkMessageDlg.h"
-#include "dialogs/CMessageDlg.h"
-#include "dialogs/CSelectProjectGroupDlg.h"
-#include "dialogs/CSelectStatusDlg.h"
-#include "dialogs/DialogForm.h"
-#include "dialogs/ModelessDialog.h"
+#include "dialogs/flows/CSelectProjectGroupDlg.h"
+#include "dialogs/flows/CSelectStatusDlg.h"
+#include "dialogs/forms/DialogForm.h"
+#include "dialogs/forms/ModelessDialog.h"
+#include "dialogs/messages/CLinkMessageDlg.h"
+#include "dialogs/messages/CMessageDlg.h"
 #include "gui/flowview/CFlowView.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/flow/FlowModel.h"
 #include "support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 // the accounts the support upload and the upgrade start from.
 #include "FakeBackend.h"
 
-#include "gui/mainframe/ToolCommands.h"
+#include "gui/presenters/ToolCommands.h"
 #include "model/SampleFlow.h"
 #include "model/settings/MetaFields.h"
 #include "model/settings/RootSettings.h"

@@ -4,7 +4,7 @@
 #include "FakeBackend.h"
 
 #include "app/CWException.h"
-#include "gui/mainframe/ViewCommands.h"
+#include "gui/presenters/ViewCommands.h"
 #include "model/SampleFlow.h"
 #include "model/flow/FlowGroup.h"
 #include "model/settings/RootSettings.h"

@@ -3,7 +3,7 @@
 // links and folders recorded instead of opened.
 #pragma once
 
-#include "dialogs/Prompts.h"
+#include "dialogs/presenters/Prompts.h"
 
 #include <QStringList>
 

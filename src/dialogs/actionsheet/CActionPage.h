@@ -8,8 +8,8 @@
 // fields, each shown by the kind's capabilities.
 #pragma once
 
-#include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/actionsheet/ActionPageOrder.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 
 #include "model/settings/MetaFields.h"
 

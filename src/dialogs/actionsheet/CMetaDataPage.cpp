@@ -2,10 +2,10 @@
 #include "actions/MetaIdUsage.h"
 #include "actions/quorvane/AXMLQuorvane.h"
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/actionsheet/CActionPage.h"
 #include "dialogs/actionsheet/CommonPages.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/MetaFields.h"
 

@@ -1,9 +1,9 @@
 #include "actions/ActionNode.h"
-#include "dialogs/DialogForm.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/actionsheet/CActionPage.h"
 #include "dialogs/actionsheet/CSmsNotificationDlg.h"
 #include "dialogs/actionsheet/CommonPages.h"
+#include "dialogs/forms/DialogForm.h"
 #include "model/flow/FolderNode.h"
 
 namespace dialogs {

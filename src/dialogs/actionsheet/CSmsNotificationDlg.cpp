@@ -2,9 +2,9 @@
 
 #include "actions/Notification.h"
 #include "app/CWException.h"
-#include "dialogs/CWaitDlg.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/messages/CWaitDlg.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/settings/RootSettings.h"
 
 namespace dialogs {

@@ -3,7 +3,7 @@
 // under a wait window whose Cancel aborts the send.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 namespace actions {
 struct notificationStruct;

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "actions/Notification.h"
-#include "dialogs/CToolTipPage.h"
-#include "dialogs/CSelectStatusDlg.h"
+#include "dialogs/flows/CSelectStatusDlg.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 class FlowModel;
 

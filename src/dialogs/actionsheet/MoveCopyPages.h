@@ -3,8 +3,8 @@
 // the Wait page). Their sheets are CActionPage's.
 #pragma once
 
-#include "dialogs/CSelectStatusDlg.h"
 #include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/flows/CSelectStatusDlg.h"
 #include "model/settings/MailSettings.h"
 
 namespace actions {

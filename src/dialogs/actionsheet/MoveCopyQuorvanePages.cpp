@@ -1,10 +1,10 @@
 #include "actions/ActionXml.h"
 #include "actions/quorvane/AMoveCopyQuorvane.h"
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/actionsheet/MoveCopyPages.h"
 #include "dialogs/folderlist/CSelectFolderDlg.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 

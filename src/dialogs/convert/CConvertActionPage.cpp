@@ -3,7 +3,7 @@
 #include "actions/AConvert.h"
 #include "actions/ZipRules.h"
 #include "app/CWException.h"
-#include "dialogs/SubDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
 #include "dialogs/pitstop/PitstopSheet.h"
 #include "dialogs/convert/ConvertDialogs.h"
 #include "dialogs/convert/CPhotoshopPage.h"

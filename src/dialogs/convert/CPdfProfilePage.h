@@ -6,10 +6,10 @@
 // thread only.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
-#include "dialogs/DialogWorker.h"
 #include "dialogs/convert/ConvertDialogs.h"
 #include "dialogs/convert/WaitingMessage.h"
+#include "dialogs/presenters/CToolTipPage.h"
+#include "dialogs/workers/DialogWorker.h"
 
 #include <optional>
 

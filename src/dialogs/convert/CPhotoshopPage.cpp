@@ -1,10 +1,10 @@
 #include "dialogs/convert/CPhotoshopPage.h"
 
 #include "actions/AConvert.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/forms/SubDialogs.h"
 #include "dialogs/prefixes/CPrefixListDlg.h"
+#include "dialogs/presenters/Prompts.h"
 
 namespace dialogs {
 

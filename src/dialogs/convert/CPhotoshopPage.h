@@ -7,10 +7,10 @@
 // the fields on the GUI thread only.
 #pragma once
 
-#include "dialogs/CToolTipSheetPage.h"
-#include "dialogs/QueuedDelivery.h"
 #include "dialogs/convert/ConvertDialogs.h"
 #include "dialogs/convert/WaitingMessage.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
+#include "dialogs/workers/QueuedDelivery.h"
 #include "indesign/PhotoshopPage.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "actions/AConvert.h"
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 namespace dialogs {
 

@@ -1,10 +1,10 @@
 #include "dialogs/convert/ConvertSheets.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
-#include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/Prompts.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "model/flow/FolderNode.h"
 #include "model/xml/KeptXml.h"
 

@@ -5,9 +5,9 @@
 // stored meanwhile).
 #pragma once
 
-#include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/convert/CPdfProfilePage.h"
 #include "dialogs/convert/ConvertDialogs.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 
 #include <memory>
 

@@ -2,10 +2,10 @@
 // CMYK equivalence, Merge, ZIP and Watermark.
 #include "actions/ZipRules.h"
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/convert/ConvertDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FolderNode.h"
 
 namespace dialogs {

@@ -2,11 +2,11 @@
 // script: Distiller, External program, Create XML and Execute Script.
 #include "actions/CommandWords.h"
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/convert/ConvertDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
 #include "dialogs/prefixes/CPrefixListDlg.h"
+#include "dialogs/presenters/Prompts.h"
 
 #include <QFileInfo>
 

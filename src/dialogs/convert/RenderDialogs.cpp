@@ -1,9 +1,9 @@
 // The dialogs of the types that render or preview: Render, Render SWF, EPSF
 // Preview and Acrobat save as.
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
 #include "dialogs/convert/ConvertDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/Prompts.h"
 
 namespace dialogs {
 

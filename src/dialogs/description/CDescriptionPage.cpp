@@ -1,10 +1,10 @@
 #include "dialogs/description/CDescriptionPage.h"
 
-#include "dialogs/DialogForm.h"
-#include "dialogs/SheetForm.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/description/CUserIconsPage.h"
 #include "dialogs/description/UserIconFolder.h"
+#include "dialogs/forms/DialogForm.h"
+#include "dialogs/forms/SheetForm.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FolderNode.h"
 

@@ -4,7 +4,7 @@
 // page for a flow.
 #pragma once
 
-#include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "dialogs/description/CUserIconsPage.h"
 
 #include "app/CWException.h"
-#include "dialogs/CWaitDlg.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/description/UserIconFolder.h"
+#include "dialogs/messages/CWaitDlg.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FlowNode.h"
 #include "model/flow/FolderNode.h"
 

@@ -5,7 +5,7 @@
 // the chosen icon.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 #include <functional>
 

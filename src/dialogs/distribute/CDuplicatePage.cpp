@@ -1,9 +1,9 @@
 #include "actions/distribute/APrefix.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
 #include "dialogs/distribute/DistributePages.h"
-#include "dialogs/SubDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/Prompts.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "dialogs/rename/RenamePropertyDlgs.h"
 
 namespace dialogs {

@@ -3,8 +3,8 @@
 // Duplicate page and the String dialog of the rules that take a text.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
 #include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 namespace actions {
 class APrefix;

@@ -6,7 +6,7 @@
 // acts on the files through the engine's functions, under their lock.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 #include "model/flow/AffectedFiles.h"
 
 namespace dialogs {

@@ -1,8 +1,8 @@
 #include "dialogs/folderlist/CFolderCompare.h"
 
 #include "app/Logs.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/folderlist/CSelectFolderDlg.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/scan/FoundFile.h"

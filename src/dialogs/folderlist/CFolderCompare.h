@@ -4,7 +4,7 @@
 // Each file name has its check box; the limit applies to the Select buttons.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 #include "model/flow/FolderComparison.h"
 
 #include <functional>

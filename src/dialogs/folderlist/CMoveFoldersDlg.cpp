@@ -1,7 +1,7 @@
 #include "dialogs/folderlist/CMoveFoldersDlg.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/MoveFolders.h"
 
 namespace dialogs {

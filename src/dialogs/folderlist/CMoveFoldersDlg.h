@@ -3,7 +3,7 @@
 // ends the dialog, whatever it found.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <functional>
 

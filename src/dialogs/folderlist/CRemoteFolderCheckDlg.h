@@ -6,9 +6,9 @@
 // (`RemoteFolderTest::remoteFolders`).
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
-#include "dialogs/DialogWorker.h"
 #include "dialogs/folderlist/RemoteFolderTest.h"
+#include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/workers/DialogWorker.h"
 
 #include <QStringList>
 

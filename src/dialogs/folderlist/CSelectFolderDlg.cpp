@@ -1,8 +1,8 @@
 #include "dialogs/folderlist/CSelectFolderDlg.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/folderlist/CMoveFoldersDlg.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/FolderRoles.h"

@@ -6,7 +6,7 @@
 // was opened on can always be confirmed.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <functional>
 #include <vector>

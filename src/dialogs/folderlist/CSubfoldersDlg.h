@@ -3,7 +3,7 @@
 // files as handled (nothing is copied). OK stores the marks.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <vector>
 

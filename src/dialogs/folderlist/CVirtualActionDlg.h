@@ -5,7 +5,7 @@
 // only: a new link is then made and handed to its source folder.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <functional>
 

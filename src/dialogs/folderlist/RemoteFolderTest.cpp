@@ -2,7 +2,7 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "dialogs/DialogWorker.h"
+#include "dialogs/workers/DialogWorker.h"
 #include "engine/ftp/FtpClient.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"

@@ -10,7 +10,7 @@
 // aborts the FTP client's running operation, so the wait ends at once.
 #pragma once
 
-#include "dialogs/DialogWorker.h"
+#include "dialogs/workers/DialogWorker.h"
 #include "engine/upload/FtpSession.h"
 
 #include <QString>

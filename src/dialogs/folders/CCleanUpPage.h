@@ -2,7 +2,7 @@
 // clean-up, stored when the page is left. Sizes are in MB, as stored.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 class FolderNode;
 

@@ -1,9 +1,9 @@
 #include "dialogs/folders/CFolderAdvancedPage.h"
 
 #include "app/CWException.h"
-#include "dialogs/CWaitDlg.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/folders/FolderRecordLock.h"
+#include "dialogs/messages/CWaitDlg.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/flow/FolderNode.h"
 

@@ -2,8 +2,8 @@
 // stored on OK.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
 #include "dialogs/folders/FolderDialogHooks.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 class FolderNode;
 

@@ -2,7 +2,6 @@
 
 #include "actions/ActionNode.h"
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/folders/CCleanUpPage.h"
 #include "dialogs/folders/CFolderAdvancedPage.h"
 #include "dialogs/folders/CFolderSettingsDlg.h"
@@ -11,6 +10,7 @@
 #include "dialogs/folders/FolderRecordLock.h"
 #include "dialogs/mail/CAlertPage.h"
 #include "dialogs/mail/CFetchMailPage.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FlowGroup.h"
 #include "model/flow/FlowTree.h"
 #include "model/flow/FlowModel.h"

@@ -5,8 +5,8 @@
 // General only.
 #pragma once
 
-#include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/folders/FolderDialogHooks.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 
 #include <memory>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "dialogs/folders/CFolderSettingsDlg.h"
 
 #include "app/CWException.h"
-#include "dialogs/CBrowseFtpFolderDlg.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/folders/CBrowseFtpFolderDlg.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/folders/FolderRecordLock.h"
+#include "dialogs/presenters/Prompts.h"
 #include "engine/upload/FtpSession.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"

@@ -5,8 +5,8 @@
 // list. Nothing is written into the folder before OK's checks pass.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
 #include "dialogs/folders/FolderDialogHooks.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <memory>
 

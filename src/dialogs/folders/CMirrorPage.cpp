@@ -1,8 +1,8 @@
 #include "dialogs/folders/CMirrorPage.h"
 
 #include "app/Logs.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderRecordLock.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/MirrorRescan.h"
 

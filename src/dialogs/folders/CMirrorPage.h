@@ -2,8 +2,8 @@
 // synchronised with this one, stored on OK.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
 #include "dialogs/folders/FolderDialogHooks.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 #include <vector>
 

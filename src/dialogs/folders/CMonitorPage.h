@@ -6,8 +6,8 @@
 // on showing what the folder holds and a second leave stores again.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
 #include "dialogs/folders/FolderDialogHooks.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 #include <memory>
 #include <vector>

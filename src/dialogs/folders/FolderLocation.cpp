@@ -1,7 +1,7 @@
 #include "dialogs/folders/FolderLocation.h"
 
 #include "app/CWException.h"
-#include "dialogs/ControlFields.h"
+#include "dialogs/presenters/ControlFields.h"
 #include "model/flow/FolderNode.h"
 #include "model/xml/XmlAttributes.h"
 

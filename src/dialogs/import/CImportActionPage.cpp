@@ -1,8 +1,8 @@
 #include "dialogs/import/CImportActionPage.h"
 
 #include "actions/import/AImport.h"
-#include "dialogs/SubDialogs.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/forms/SubDialogs.h"
 #include "dialogs/import/ImportDialogs.h"
 #include "model/flow/FolderNode.h"
 

@@ -2,8 +2,8 @@
 
 #include "actions/import/ImportFileSearch.h"
 #include "app/CWException.h"
-#include "dialogs/SubDialogs.h"
-#include "dialogs/TextPositionControls.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "engine/intake/Intake.h"
 #include "model/files/File.h"
 #include "model/flow/FilenameTemplate.h"

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "actions/import/AImport.h"
-#include "dialogs/CToolTipDlg.h"
-#include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/convert/ConvertSheets.h"
+#include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 
 namespace dialogs {
 

@@ -1,6 +1,6 @@
 #include "dialogs/mail/AlertModeControls.h"
 
-#include "dialogs/ControlFields.h"
+#include "dialogs/presenters/ControlFields.h"
 #include "model/xml/XmlAttributes.h"
 
 namespace dialogs {

@@ -1,8 +1,8 @@
 #include "dialogs/mail/CAlertPage.h"
 
 #include "app/CWException.h"
-#include "dialogs/CWaitDlg.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/messages/CWaitDlg.h"
+#include "dialogs/presenters/Prompts.h"
 #include "engine/AlertSoundPlayer.h"
 #include "model/flow/FolderNode.h"
 #include "model/xml/XmlAttributes.h"

@@ -3,8 +3,8 @@
 // number rules. Stored into the folder when the page is left.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
 #include "dialogs/mail/AlertModeControls.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 #include <functional>
 #include <memory>

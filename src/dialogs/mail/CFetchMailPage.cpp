@@ -1,8 +1,8 @@
 #include "dialogs/mail/CFetchMailPage.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/mail/CGetEmailPage.h"
+#include "dialogs/presenters/Prompts.h"
 #include "mail/CFetchEmail.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"

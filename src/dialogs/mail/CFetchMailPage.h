@@ -5,9 +5,9 @@
 // is left.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
-#include "dialogs/DialogWorker.h"
 #include "dialogs/mail/CMailFoldersPage.h"
+#include "dialogs/presenters/CToolTipPage.h"
+#include "dialogs/workers/DialogWorker.h"
 #include "mail/MailEnvironment.h"
 #include "model/settings/MailSettings.h"
 

@@ -5,10 +5,10 @@
 // cancelled.
 #pragma once
 
-#include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/mail/CMailFoldersPage.h"
 #include "dialogs/mail/CMailMetaDataPage.h"
 #include "dialogs/mail/CMailNamingPage.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 
 namespace dialogs {
 

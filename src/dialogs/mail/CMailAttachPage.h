@@ -3,7 +3,7 @@
 // files count as like, and how long a file waits for the others).
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 struct emailSendStruct;
 

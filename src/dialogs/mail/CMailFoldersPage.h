@@ -3,7 +3,7 @@
 // their own, each switched on with a folder chosen through Browse.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 #include <functional>
 #include <optional>

@@ -2,7 +2,7 @@
 // the text of the mail, taken back when the page is left.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 struct emailSendStruct;
 

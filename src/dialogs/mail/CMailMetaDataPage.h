@@ -4,7 +4,7 @@
 // rebuilt from the rows and checked when the page is left.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 #include <vector>
 

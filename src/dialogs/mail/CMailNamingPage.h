@@ -3,7 +3,7 @@
 // what several attachments give. Checked when the page is left.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 struct emailReceiveStruct;
 

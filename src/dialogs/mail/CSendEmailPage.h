@@ -4,9 +4,9 @@
 // page that was left keeps its values even when the sheet is cancelled.
 #pragma once
 
-#include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/mail/CMailAttachPage.h"
 #include "dialogs/mail/CMailMessagePage.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 
 struct emailSendStruct;
 

@@ -2,7 +2,7 @@
 // password and the SSL switch, taken back with the records' text limits.
 #pragma once
 
-#include "dialogs/ControlFields.h"
+#include "dialogs/presenters/ControlFields.h"
 #include "model/xml/XmlAttributes.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "dialogs/mail/SendTestMail.h"
 
 #include "app/CWException.h"
-#include "dialogs/CWaitDlg.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/messages/CWaitDlg.h"
+#include "dialogs/presenters/Prompts.h"
 #include "mail/MailEnvironment.h"
 #include "mail/MailSender.h"
 #include "model/files/ActiveFiles.h"

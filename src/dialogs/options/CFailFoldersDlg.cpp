@@ -1,7 +1,7 @@
 #include "dialogs/options/CFailFoldersDlg.h"
 
-#include "dialogs/CEditActionNameDlg.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/flows/CEditActionNameDlg.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/TemplateNode.h"
 

@@ -6,8 +6,8 @@
 // every template that names it.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
-#include "dialogs/DialogWorker.h"
+#include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/workers/DialogWorker.h"
 
 #include <functional>
 #include <optional>

@@ -1,11 +1,11 @@
 #include "dialogs/options/CInstallDlg.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/options/OptionFields.h"
 #include "dialogs/options/OptionsRules.h"
 #include "dialogs/options/QuorvaneConnectWait.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/settings/RootSettings.h"
 
 #include <optional>

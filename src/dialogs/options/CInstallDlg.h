@@ -8,8 +8,8 @@
 // Help menu and from the first-run guide.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
 #include "dialogs/options/OptionsHost.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 namespace dialogs {
 

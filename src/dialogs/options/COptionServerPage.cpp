@@ -1,7 +1,6 @@
 #include "dialogs/options/COptionServerPage.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/options/OptionAlertPage.h"
 #include "dialogs/options/OptionEditPage.h"
@@ -12,6 +11,7 @@
 #include "dialogs/options/OptionTempPage.h"
 #include "dialogs/options/OptionsRules.h"
 #include "dialogs/options/QuorvaneConnectWait.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/settings/RootSettings.h"
 
 #include <algorithm>

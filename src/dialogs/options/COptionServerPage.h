@@ -13,8 +13,8 @@
 // left and once more on OK.
 #pragma once
 
-#include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/options/OptionsHost.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "dialogs/options/OptionAlertPage.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/options/OptionFields.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/AlertRecipients.h"
 #include "model/settings/RootSettings.h"
 

@@ -3,8 +3,8 @@
 // recipients follow the folder alert page's SMS number rules.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
 #include "dialogs/options/OptionsHost.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 namespace dialogs {
 

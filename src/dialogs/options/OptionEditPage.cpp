@@ -1,10 +1,10 @@
 #include "dialogs/options/OptionEditPage.h"
 
-#include "dialogs/CWaitDlg.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
+#include "dialogs/messages/CWaitDlg.h"
 #include "dialogs/options/OptionFields.h"
 #include "dialogs/options/OptionsRules.h"
+#include "dialogs/presenters/Prompts.h"
 #include "indesign/InDesignSettings.h"
 #include "model/settings/RootSettings.h"
 #include "model/xml/XmlAttributes.h"

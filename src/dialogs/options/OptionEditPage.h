@@ -5,9 +5,9 @@
 // Folder, which rebuilds the font library on a worker of the page.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
-#include "dialogs/DialogWorker.h"
 #include "dialogs/options/OptionsHost.h"
+#include "dialogs/presenters/CToolTipPage.h"
+#include "dialogs/workers/DialogWorker.h"
 
 namespace dialogs {
 

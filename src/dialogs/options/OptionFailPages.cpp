@@ -1,11 +1,11 @@
 #include "dialogs/options/OptionFailPages.h"
 
 #include "app/CWException.h"
-#include "dialogs/CWaitDlg.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/messages/CWaitDlg.h"
 #include "dialogs/options/CFailFoldersDlg.h"
 #include "dialogs/options/OptionFields.h"
 #include "dialogs/folders/FolderLocation.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
 #include "app/Logs.h"

@@ -3,8 +3,8 @@
 // the settings when it is left.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
 #include "dialogs/options/OptionsHost.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 namespace dialogs {
 

@@ -7,7 +7,7 @@
 // field refuses, and with which message, stays with its page.
 #pragma once
 
-#include "dialogs/ControlFields.h"
+#include "dialogs/presenters/ControlFields.h"
 #include "model/settings/RootSettingTable.h"
 
 #include <limits>

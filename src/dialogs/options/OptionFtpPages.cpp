@@ -1,9 +1,9 @@
 #include "dialogs/options/OptionFtpPages.h"
 
-#include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
 #include "dialogs/options/OptionFields.h"
 #include "dialogs/options/OptionsRules.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/flow/FolderNode.h"
 #include "model/settings/RootSettings.h"
 

@@ -5,9 +5,9 @@
 // on a thread of the page. Each writes the settings when it is left.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
-#include "dialogs/DialogWorker.h"
 #include "dialogs/options/OptionsHost.h"
+#include "dialogs/presenters/CToolTipPage.h"
+#include "dialogs/workers/DialogWorker.h"
 
 
 namespace dialogs {

@@ -1,11 +1,11 @@
 #include "dialogs/options/OptionMiscPages.h"
 
 #include "app/CWException.h"
-#include "dialogs/CWaitDlg.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/folders/FolderLocation.h"
+#include "dialogs/messages/CWaitDlg.h"
 #include "dialogs/options/OptionFields.h"
 #include "dialogs/options/OptionsRules.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/settings/RootSettings.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 // socket link to the upload component on the customer's web server).
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
 #include "dialogs/options/OptionsHost.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 namespace dialogs {
 

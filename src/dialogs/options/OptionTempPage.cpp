@@ -1,7 +1,7 @@
 #include "dialogs/options/OptionTempPage.h"
 
-#include "dialogs/Prompts.h"
 #include "dialogs/options/OptionFields.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/settings/RootSettings.h"
 
 #include <QDir>

@@ -4,11 +4,11 @@
 // the sheet in its own dialog ("Clean Up", CTempCleanupDlg).
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
-#include "dialogs/CToolTipPage.h"
-#include "dialogs/DialogWorker.h"
 #include "dialogs/options/OptionsHost.h"
 #include "dialogs/options/TempCleanup.h"
+#include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipPage.h"
+#include "dialogs/workers/DialogWorker.h"
 
 namespace dialogs {
 

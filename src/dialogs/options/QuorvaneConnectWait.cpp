@@ -1,6 +1,6 @@
 #include "dialogs/options/QuorvaneConnectWait.h"
 
-#include "dialogs/CWaitDlg.h"
+#include "dialogs/messages/CWaitDlg.h"
 #include "model/settings/RootSettings.h"
 
 namespace dialogs {

@@ -1,8 +1,8 @@
 #include "dialogs/pitstop/PitstopDialogs.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/settings/PitstopSettings.h"
 
 namespace dialogs {

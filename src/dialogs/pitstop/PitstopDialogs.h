@@ -4,7 +4,7 @@
 // offers, shown in a tree grouped by their folder, or an external file.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 struct PitstopResources;
 struct pitstopSettingsType;

@@ -1,10 +1,10 @@
 #include "dialogs/pitstop/PitstopSheet.h"
 
-#include "dialogs/SubDialogs.h"
-#include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/forms/SubDialogs.h"
 #include "dialogs/pitstop/PitstopDialogs.h"
 #include "dialogs/prefixes/CPrefixListDlg.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "model/settings/PitstopSettings.h"
 
 namespace dialogs {

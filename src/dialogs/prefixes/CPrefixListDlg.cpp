@@ -2,12 +2,12 @@
 
 #include "actions/ActionNode.h"
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/CWaitDlg.h"
-#include "dialogs/SubDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/messages/CWaitDlg.h"
 #include "dialogs/prefixes/CPrefixPropertiesDlg.h"
 #include "dialogs/prefixes/PrefixMoves.h"
 #include "dialogs/prefixes/PrefixTargets.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/files/File.h"
 
 #include <QFileInfo>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "actions/distribute/PrefixList.h"
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <functional>
 #include <vector>

@@ -3,8 +3,8 @@
 #include "actions/ActionNode.h"
 #include "actions/distribute/PrefixList.h"
 #include "app/CWException.h"
-#include "dialogs/TextPositionControls.h"
 #include "dialogs/prefixes/PrefixTargets.h"
+#include "dialogs/presenters/TextPositionControls.h"
 
 namespace dialogs {
 

@@ -2,8 +2,8 @@
 
 #include "actions/ActionNode.h"
 #include "app/CWException.h"
-#include "dialogs/SubDialogs.h"
-#include "dialogs/TextPositionControls.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "dialogs/rename/RenamePropertyDlgs.h"
 #include "dialogs/rename/RenameEdit.h"
 #include "model/flow/FlowModel.h"

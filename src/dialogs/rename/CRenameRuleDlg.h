@@ -6,8 +6,8 @@
 #pragma once
 
 #include "actions/rename/RenameRule.h"
-#include "dialogs/CToolTipDlg.h"
-#include "dialogs/MetaFieldCombo.h"
+#include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/presenters/MetaFieldCombo.h"
 
 #include <optional>
 

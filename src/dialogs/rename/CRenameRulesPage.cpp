@@ -2,8 +2,8 @@
 
 #include "actions/ActionNode.h"
 #include "actions/rename/RenameRulesFile.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/Prompts.h"
 #include "dialogs/rename/CRenameRuleDlg.h"
 #include "dialogs/rename/CTestRenameRulesDlg.h"
 #include "model/flow/FlowModel.h"

@@ -6,7 +6,7 @@
 // which sets the counter to 0 when the sheet ends with OK.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
+#include "dialogs/presenters/CToolTipPage.h"
 #include "dialogs/rename/RenameEdit.h"
 
 namespace actions {

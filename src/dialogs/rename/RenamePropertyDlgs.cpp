@@ -1,9 +1,9 @@
 #include "dialogs/rename/RenamePropertyDlgs.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
 #include "dialogs/folderlist/CSelectFolderDlg.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/Prompts.h"
 #include "dialogs/rename/RenameEdit.h"
 #include "model/flow/FolderNode.h"
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "actions/rename/RenameRule.h"
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 class FolderNode;
 

@@ -4,7 +4,7 @@
 // working copy of the filename template.
 #pragma once
 
-#include "dialogs/CToolTipPage.h"
+#include "dialogs/presenters/CToolTipPage.h"
 
 class filenameTemplateType;
 

@@ -1,8 +1,8 @@
 #include "dialogs/templates/CSelectTemplateDlg.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/Prompts.h"
 #include "dialogs/templates/CTemplatePropertiesPage.h"
 #include "dialogs/templates/TemplateDialogContext.h"
 #include "model/flow/FlowModel.h"

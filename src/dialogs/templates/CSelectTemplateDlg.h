@@ -4,7 +4,7 @@
 // edited. Copy and Delete change the list at once, as the operator sees it.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "dialogs/templates/CTemplateOrderDlg.h"
 
-#include "dialogs/SubDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
 #include "dialogs/templates/CTemplatePropertiesPage.h"
 #include "dialogs/templates/TemplateDialogContext.h"
 #include "model/flow/FilenameTemplate.h"

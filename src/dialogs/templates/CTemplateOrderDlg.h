@@ -4,7 +4,7 @@
 // next save of the settings).
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 // name), or the copy joins the template list; then the settings are saved.
 #pragma once
 
-#include "dialogs/CToolTipSheetPage.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 #include "dialogs/templates/CProjectGroupPage.h"
 #include "dialogs/templates/CProjectItemCodePage.h"
 #include "model/flow/FilenameTemplate.h"

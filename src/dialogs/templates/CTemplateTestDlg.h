@@ -3,7 +3,7 @@
 // nothing.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 class FolderNode;
 class filenameTemplateType;

@@ -1,7 +1,7 @@
 #include "dialogs/templates/TemplatePositionFields.h"
 
 #include "app/CWException.h"
-#include "dialogs/TextPositionControls.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "model/flow/FilenameTemplate.h"
 
 namespace dialogs {

@@ -1,7 +1,7 @@
 #include "dialogs/tools/CActivateFilesDlg.h"
 
 #include "actions/import/ActivationFileWriter.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/presenters/Prompts.h"
 #include "dialogs/tools/CActivateFilesListDlg.h"
 #include "model/flow/ActionNodeBase.h"
 #include "model/flow/FlowModel.h"

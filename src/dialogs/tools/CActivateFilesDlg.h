@@ -6,7 +6,7 @@
 // configuration that qualifies, or the folder chosen through the folder list.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <functional>
 

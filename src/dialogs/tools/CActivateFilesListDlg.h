@@ -7,8 +7,8 @@
 #pragma once
 
 #include "actions/import/ActivationScan.h"
-#include "dialogs/CToolTipDlg.h"
-#include "dialogs/DialogWorker.h"
+#include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/workers/DialogWorker.h"
 
 #include <atomic>
 #include <functional>

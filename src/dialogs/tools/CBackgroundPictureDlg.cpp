@@ -1,7 +1,7 @@
 #include "dialogs/tools/CBackgroundPictureDlg.h"
 
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/presenters/Prompts.h"
 #include "dialogs/tools/BackgroundPictureFolder.h"
 
 #include <QFileInfo>

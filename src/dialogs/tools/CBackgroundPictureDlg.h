@@ -5,7 +5,7 @@
 // the flow.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 namespace dialogs {
 

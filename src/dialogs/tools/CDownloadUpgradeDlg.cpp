@@ -1,6 +1,6 @@
 #include "dialogs/tools/CDownloadUpgradeDlg.h"
 
-#include "dialogs/Prompts.h"
+#include "dialogs/presenters/Prompts.h"
 #include "platform/Format.h"
 
 #include <QFileInfo>

@@ -6,8 +6,8 @@
 // keeps running. Closing earlier stops the download; the main window stays open.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
-#include "dialogs/QueuedDelivery.h"
+#include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/workers/QueuedDelivery.h"
 #include "engine/support/UpgradeDownload.h"
 
 #include <QStringList>

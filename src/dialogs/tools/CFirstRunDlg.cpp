@@ -1,8 +1,8 @@
 #include "dialogs/tools/CFirstRunDlg.h"
 
 #include "app/Logs.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/WebLink.h"
+#include "dialogs/presenters/Prompts.h"
+#include "dialogs/presenters/WebLink.h"
 #include "platform/IniProfile.h"
 
 namespace dialogs {

@@ -7,7 +7,7 @@
 // operator wants it (the same as Help > Install...).
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <QtGlobal>
 

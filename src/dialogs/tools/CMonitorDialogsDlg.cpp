@@ -1,7 +1,7 @@
 #include "dialogs/tools/CMonitorDialogsDlg.h"
 
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/Prompts.h"
 #include "dialogs/tools/CSearchWindowsDlg.h"
 #include "engine/watch/DetachedCommands.h"
 #include "engine/watch/DialogMonitor.h"

@@ -8,7 +8,7 @@
 // close box asks first when the copy was changed.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 #include "model/settings/MonitorDialogs.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // watchdog's settings among the root attributes; Cancel changes nothing.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 struct RootSettings;
 

@@ -5,7 +5,7 @@
 // what templates and prefixes really match. Closing it changes nothing.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 namespace dialogs {
 

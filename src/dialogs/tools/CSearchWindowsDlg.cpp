@@ -2,8 +2,8 @@
 
 #include "app/CWException.h"
 #include "app/Logs.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SubDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/Prompts.h"
 #include "model/settings/MonitorDialogs.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // of a text ("Add control to text", 177).
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 #include "platform/WindowSystem.h"
 
 struct monitorDialogsType;

@@ -1,6 +1,6 @@
 #include "dialogs/tools/CUploadFilesDlg.h"
 
-#include "dialogs/Prompts.h"
+#include "dialogs/presenters/Prompts.h"
 #include "platform/Format.h"
 
 #include <QDateTime>

@@ -8,8 +8,8 @@
 // be queued and the dialog says so.
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
-#include "dialogs/QueuedDelivery.h"
+#include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/workers/QueuedDelivery.h"
 #include "engine/support/SupportUpload.h"
 
 #include <QStringList>

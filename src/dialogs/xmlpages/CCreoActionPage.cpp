@@ -1,7 +1,7 @@
 #include "actions/ACreo.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/presenters/Prompts.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "dialogs/xmlpages/KindPages.h"
 
 namespace dialogs {

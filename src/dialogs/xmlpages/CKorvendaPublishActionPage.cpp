@@ -1,6 +1,6 @@
 #include "actions/korvenda/AKorvendaPublish.h"
-#include "dialogs/SubDialogs.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/forms/SubDialogs.h"
 #include "dialogs/xmlpages/KorvendaPages.h"
 
 namespace dialogs {

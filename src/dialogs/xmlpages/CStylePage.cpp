@@ -1,8 +1,8 @@
 #include "actions/quorvane/AXMLQuorvane.h"
 #include "app/CWException.h"
-#include "dialogs/DialogForm.h"
-#include "dialogs/Prompts.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/forms/DialogForm.h"
+#include "dialogs/presenters/Prompts.h"
 #include "dialogs/xmlpages/XmlActionPages.h"
 #include "model/flow/FlowModel.h"
 

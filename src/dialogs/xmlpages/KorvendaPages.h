@@ -5,8 +5,8 @@
 #pragma once
 
 #include "actions/korvenda/KorvendaSettings.h"
-#include "dialogs/CToolTipSheetPage.h"
 #include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/presenters/CToolTipSheetPage.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "actions/ActionXml.h"
 #include "app/CWException.h"
-#include "dialogs/SubDialogs.h"
-#include "dialogs/TextPositionControls.h"
+#include "dialogs/forms/SubDialogs.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "dialogs/xmlpages/KorvendaPages.h"
 
 namespace dialogs {

@@ -1,9 +1,9 @@
 #include "actions/ActionXml.h"
 #include "actions/split/ASplit.h"
 #include "app/CWException.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/TextPositionControls.h"
 #include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/presenters/Prompts.h"
+#include "dialogs/presenters/TextPositionControls.h"
 #include "dialogs/xmlpages/KindPages.h"
 
 namespace dialogs {

@@ -4,7 +4,7 @@
 #include "actions/XmlDocument.h"
 #include "actions/quorvane/AXMLQuorvane.h"
 #include "app/CWException.h"
-#include "dialogs/CWaitDlg.h"
+#include "dialogs/messages/CWaitDlg.h"
 #include "model/xml/SchemaCollection.h"
 #include "platform/UniqueFd.h"
 #include "platform/net/CancelToken.h"

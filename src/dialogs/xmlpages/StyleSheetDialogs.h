@@ -4,7 +4,7 @@
 // the failure shown as plain text).
 #pragma once
 
-#include "dialogs/CToolTipDlg.h"
+#include "dialogs/presenters/CToolTipDlg.h"
 
 #include <optional>
 #include <stop_token>

@@ -4,8 +4,8 @@
 // an item code is already stored). Every page edits the sheet's work copy.
 #pragma once
 
-#include "dialogs/CSelectStatusDlg.h"
 #include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/flows/CSelectStatusDlg.h"
 #include "dialogs/xmlpages/StyleSheetDialogs.h"
 
 namespace actions {

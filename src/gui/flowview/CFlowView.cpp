@@ -7,7 +7,7 @@
 #include "gui/flowview/DiagramRefresh.h"
 #include "gui/flowview/DiagramScene.h"
 #include "gui/flowview/FlowDiagramRules.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
 #include "model/flow/VirtualAction.h"

@@ -23,7 +23,7 @@
 #pragma once
 
 #include "controls/DiagramControl.h"
-#include "dialogs/DialogWorker.h"
+#include "dialogs/workers/DialogWorker.h"
 #include "gui/flowview/ActionLabels.h"
 #include "gui/flowview/DiagramAnimation.h"
 #include "gui/flowview/DiagramLayoutPlan.h"

@@ -5,7 +5,7 @@
 #include "app/Logs.h"
 #include "controls/DiagramControl.h"
 #include "dialogs/tools/BackgroundPictureFolder.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/flow/FlowGroup.h"
 
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 
 #include "app/Logs.h"
 #include "dialogs/description/UserIconFolder.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/flow/FlowNode.h"
 
 #include <QImageReader>

@@ -7,7 +7,7 @@
 #include "controls/DiagramItems.h"
 #include "controls/DiagramLayout.h"
 #include "gui/flowview/DiagramLayoutPlan.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
 

@@ -2,7 +2,7 @@
 // written on the picture worker (FlowPictureWrites).
 #include "gui/flowview/CFlowView.h"
 
-#include "gui/mainframe/MainMenu.h"
+#include "gui/presenters/MainMenu.h"
 
 namespace gui {
 

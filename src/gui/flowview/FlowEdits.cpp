@@ -4,7 +4,7 @@
 #include "actions/ActionNode.h"
 #include "app/Logs.h"
 #include "dialogs/actionsheet/MoveCopyPages.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/files/ActiveFiles.h"
 #include "model/flow/ActionShift.h"
 #include "model/flow/FilenameTemplate.h"

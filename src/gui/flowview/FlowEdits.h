@@ -10,7 +10,7 @@
 
 #include "gui/flowview/FlowDiagramRules.h"
 #include "gui/flowview/FlowViewReporting.h"
-#include "gui/monitor/FileCopies.h"
+#include "gui/shared/FileCopies.h"
 
 #include <QPoint>
 #include <QString>

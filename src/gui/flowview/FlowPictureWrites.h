@@ -8,7 +8,7 @@
 // ones still waiting.
 #pragma once
 
-#include "dialogs/SerialWorker.h"
+#include "dialogs/workers/SerialWorker.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -4,14 +4,14 @@
 // ViewCommands'.
 #include "gui/mainframe/CMainFrame.h"
 
-#include "dialogs/CAutoLayoutDlg.h"
-#include "dialogs/CEditActionNameDlg.h"
-#include "dialogs/CLockGuiDlg.h"
-#include "dialogs/DialogForm.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/flows/CAutoLayoutDlg.h"
+#include "dialogs/flows/CEditActionNameDlg.h"
+#include "dialogs/forms/DialogForm.h"
+#include "dialogs/presenters/Prompts.h"
 #include "dialogs/tools/CBackgroundPictureDlg.h"
+#include "dialogs/tools/CLockGuiDlg.h"
 #include "gui/flowview/CFlowView.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/flow/FlowGroup.h"
 #include "model/settings/RootSettings.h"
 

@@ -4,12 +4,12 @@
 #include "gui/mainframe/CMainFrame.h"
 
 #include "app/Logs.h"
-#include "dialogs/Balloon.h"
-#include "dialogs/ModelessDialog.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/forms/Balloon.h"
+#include "dialogs/forms/ModelessDialog.h"
+#include "dialogs/presenters/Prompts.h"
 #include "dialogs/tools/CFirstRunDlg.h"
 #include "gui/flowview/CFlowView.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/settings/RootSettings.h"
 
 #include <chrono>

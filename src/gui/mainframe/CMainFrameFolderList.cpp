@@ -6,7 +6,7 @@
 #include "dialogs/folderlist/CVirtualActionDlg.h"
 #include "dialogs/folders/CFolderSettingsDlg.h"
 #include "dialogs/folders/FolderDialogHooks.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 
 namespace gui {
 

@@ -3,7 +3,7 @@
 // folder picker; what they reach of the engine is FolderMailServices'.
 #include "gui/mainframe/CMainFrame.h"
 
-#include "dialogs/SheetForm.h"
+#include "dialogs/forms/SheetForm.h"
 
 namespace gui {
 

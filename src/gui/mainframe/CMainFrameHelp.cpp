@@ -5,8 +5,8 @@
 #include "app/Logs.h"
 #include "app/Version.h"
 #include "controls/CSplashScreenEx.h"
-#include "dialogs/CLinkMessageDlg.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/messages/CLinkMessageDlg.h"
+#include "dialogs/presenters/Prompts.h"
 #include "gui/mainframe/SplashPicture.h"
 #include "platform/ghostscript/GSModule.h"
 

@@ -3,12 +3,12 @@
 // OptionsHostBuilder's, what comes before and after them OptionsCommands'.
 #include "gui/mainframe/CMainFrame.h"
 
-#include "dialogs/DialogForm.h"
-#include "dialogs/Prompts.h"
-#include "dialogs/SheetForm.h"
 #include "dialogs/folderlist/CRemoteFolderCheckDlg.h"
+#include "dialogs/forms/DialogForm.h"
+#include "dialogs/forms/SheetForm.h"
 #include "dialogs/options/CInstallDlg.h"
 #include "dialogs/options/COptionServerPage.h"
+#include "dialogs/presenters/Prompts.h"
 #include "engine/upload/FtpSession.h"
 #include "model/flow/FolderNode.h"
 #include "platform/GuiMessages.h"

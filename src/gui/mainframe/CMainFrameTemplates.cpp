@@ -4,13 +4,13 @@
 #include "gui/mainframe/CMainFrame.h"
 
 #include "controls/CPngImageList.h"
-#include "dialogs/SubDialogs.h"
+#include "dialogs/forms/SubDialogs.h"
 #include "dialogs/templates/CSelectTemplateDlg.h"
 #include "dialogs/templates/CTemplateOrderDlg.h"
 #include "dialogs/templates/TemplateDialogContext.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/flowview/DiagramImages.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/flow/FlowModel.h"
 #include "model/settings/RootSettings.h"
 

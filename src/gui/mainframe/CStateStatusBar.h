@@ -5,7 +5,7 @@
 // written only when its value changed. GUI thread only.
 #pragma once
 
-#include "gui/mainframe/StatusBarPresenter.h"
+#include "gui/presenters/StatusBarPresenter.h"
 
 #include <QStatusBar>
 

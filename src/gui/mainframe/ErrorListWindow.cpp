@@ -1,6 +1,6 @@
 #include "gui/mainframe/ErrorListWindow.h"
 
-#include "dialogs/DialogForm.h"
+#include "dialogs/forms/DialogForm.h"
 
 namespace gui {
 

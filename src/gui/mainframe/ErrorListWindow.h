@@ -3,7 +3,7 @@
 // next check replaces it. GUI thread only.
 #pragma once
 
-#include "dialogs/CErrorListDlg.h"
+#include "dialogs/flows/CErrorListDlg.h"
 
 #include <memory>
 

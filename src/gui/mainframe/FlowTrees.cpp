@@ -4,7 +4,7 @@
 #include "app/Logs.h"
 #include "gui/flowview/CFlowView.h"
 #include "gui/flowview/DiagramAnimation.h"
-#include "gui/mainframe/FrameBackend.h"
+#include "gui/shared/FrameBackend.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FlowTree.h"
 #include "model/flow/VirtualAction.h"

@@ -5,7 +5,7 @@
 // GUI thread only.
 #pragma once
 
-#include "gui/mainframe/UnconnectedNodes.h"
+#include "gui/presenters/UnconnectedNodes.h"
 
 #include <QImage>
 #include <QTreeWidget>

@@ -23,7 +23,7 @@
 // deadlocks. Senders leave such locks before they send.
 #pragma once
 
-#include "gui/mainframe/GuiProtocol.h"
+#include "gui/presenters/GuiProtocol.h"
 #include "platform/GuiChannel.h"
 
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "app/Logs.h"
 #include "app/TraceBatch.h"
 #include "controls/ReportStyle.h"
-#include "dialogs/Prompts.h"
+#include "dialogs/presenters/Prompts.h"
 #include "engine/socket/SocketSendData.h"
 #include "gui/monitor/MonitorColumnWidths.h"
 #include "gui/monitor/MonitorTableModel.h"

@@ -17,12 +17,12 @@
 // live in MonitorList, the table model only shows them. GUI thread only.
 #pragma once
 
-#include "gui/mainframe/FrameBackend.h"
-#include "gui/mainframe/MainFrameProfile.h"
 #include "gui/monitor/MonitorFeed.h"
 #include "gui/monitor/MonitorList.h"
 #include "gui/monitor/MonitorMenu.h"
 #include "gui/monitor/MonitorSearch.h"
+#include "gui/shared/FrameBackend.h"
+#include "gui/shared/MainFrameProfile.h"
 
 #include <QBasicTimer>
 #include <QTableView>

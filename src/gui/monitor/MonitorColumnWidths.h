@@ -4,7 +4,7 @@
 // not fit. Used for the views the profile has no widths of.
 #pragma once
 
-#include "gui/mainframe/MainFrameProfile.h"
+#include "gui/shared/MainFrameProfile.h"
 
 class QFontMetrics;
 

@@ -6,10 +6,10 @@
 // and keeps its columns and timers. GUI thread only.
 #pragma once
 
-#include "gui/mainframe/FrameBackend.h"
 #include "gui/monitor/MonitorList.h"
 #include "gui/monitor/MonitorMenu.h"
 #include "gui/monitor/MonitorSearch.h"
+#include "gui/shared/FrameBackend.h"
 
 #include <QString>
 

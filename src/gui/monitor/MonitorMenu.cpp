@@ -1,7 +1,7 @@
 #include "gui/monitor/MonitorMenu.h"
 
 #include "app/Logs.h"
-#include "dialogs/HelpPages.h"
+#include "dialogs/presenters/HelpPages.h"
 #include "gui/monitor/MonitorTexts.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"

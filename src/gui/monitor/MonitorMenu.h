@@ -7,9 +7,9 @@
 // the desktop are reached through the hooks. GUI thread only.
 #pragma once
 
-#include "gui/monitor/FileCopies.h"
-#include "gui/mainframe/FrameBackend.h"
 #include "gui/monitor/MonitorList.h"
+#include "gui/shared/FileCopies.h"
+#include "gui/shared/FrameBackend.h"
 
 #include <QString>
 #include <QStringList>

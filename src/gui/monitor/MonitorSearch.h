@@ -7,7 +7,7 @@
 // stops between lines when asked.
 #pragma once
 
-#include "dialogs/DialogWorker.h"
+#include "dialogs/workers/DialogWorker.h"
 
 #include <QString>
 #include <QStringList>
