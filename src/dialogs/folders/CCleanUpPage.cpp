@@ -10,10 +10,10 @@ CCleanUpPage::CCleanUpPage(FolderNode* const& folder)
     : CToolTipPage(pageIdCleanUp, QStringLiteral("Clean Up"),
                    {{0, ControlKind::group, QStringLiteral("Clean Up files in folder")},
                     {maxSizeEdit, ControlKind::edit, QStringLiteral("Max size (MB, 0 means no limit)"), Place::row, Width::number},
-                    {maxAgeEdit, ControlKind::edit, QStringLiteral("Max age  (days, 0 means no limit)"), Place::row, Width::number},
+                    {maxAgeEdit, ControlKind::edit, QStringLiteral("Max age (days, 0 means no limit)"), Place::row, Width::number},
                     {recursiveCheck, ControlKind::check, QStringLiteral("Include subfolders")},
                     {0, ControlKind::group, QStringLiteral("Clean Up files in Vandrel read from this folder")},
-                    {vandrelMaxAgeEdit, ControlKind::edit, QStringLiteral("Max age  (days, 0 means no limit)"), Place::row, Width::number},
+                    {vandrelMaxAgeEdit, ControlKind::edit, QStringLiteral("Max age (days, 0 means no limit)"), Place::row, Width::number},
                     {moveToFailRadio, ControlKind::radio, QStringLiteral("Move to fail")},
                     {deleteRadio, ControlKind::radio, QStringLiteral("Delete"), Place::beside}}),
       folder_(folder) {}

@@ -33,7 +33,7 @@ bool isActivationTarget(const FolderNode& folder) {
 
 CActivateFilesDlg::CActivateFilesDlg(FlowModel& model, Prompts& prompts, Hooks hooks)
     : CToolTipDlg(dialogIdActivateFiles, true, QStringLiteral("Activate files (for Import Action - Activation XML)"),
-                  {{0, ControlKind::group, QStringLiteral("Source  folder")},
+                  {{0, ControlKind::group, QStringLiteral("Source folder")},
                    {sourceText, ControlKind::label, {}},
                    {browseSource, ControlKind::button, QStringLiteral("Browse")},
                    {recursiveCheck, ControlKind::check, QStringLiteral("Scan recursively")},

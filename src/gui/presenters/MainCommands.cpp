@@ -81,7 +81,7 @@ std::vector<MainCommandRow> table() {
       {.id = mainShowFailed, .popup = monitor, .text = QStringLiteral("Show &Failed Files"),
        .tip = QStringLiteral("Show failed files in monitor list"), .enabledWhen = viewOffered<2>,
        .checkedWhen = viewShown<2>, .handler = [](W& w, const C& c) { w.showMonitorView(c.argument); }, .argument = 2},
-      {.id = mainShowWaiting, .popup = monitor, .text = QStringLiteral("Show Files &Waiting for Statucode"),
+      {.id = mainShowWaiting, .popup = monitor, .text = QStringLiteral("Show Files &Waiting for Statuscode"),
        .tip = QStringLiteral("Show files waiting for statuscode change in vandrel.example in monitor list"),
        .enabledWhen = viewOffered<3>, .checkedWhen = viewShown<3>, .handler = [](W& w, const C& c) { w.showMonitorView(c.argument); }, .argument = 3},
       {.id = mainFilterBySelection, .popup = monitor, .lineBefore = true, .text = QStringLiteral("Filter by &selection"),
