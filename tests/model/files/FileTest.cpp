@@ -241,6 +241,25 @@ TEST(File, TheMessageIsReadWhileTheWorkerWritesIt) {
   list.takeAll();
 }
 
+// Two threads write a file's first parts at once (the failure part on one,
+// an extra, which hangs from it, on the other): each part is made once and
+// neither write is lost.
+TEST(File, FirstWritesOfBothPartsOnTwoThreadsKeepOnePartEach) {
+  for (int round = 0; round < 200; ++round) {
+    File file;
+    std::atomic<bool> go{false};
+    std::thread other([&] {
+      while (!go) std::this_thread::yield();
+      file.editExtras().emailSent = true;
+    });
+    go = true;
+    file.editFailure().retryCount = 3;
+    other.join();
+    ASSERT_EQ(file.failure().retryCount, 3u) << round;
+    ASSERT_TRUE(file.extras().emailSent) << round;
+  }
+}
+
 TEST(File, NewRecordStartsWithTheNoProjectPlaceholder) {
   File file;
   EXPECT_EQ(file.project, &FlowModel::noProject);
