@@ -42,7 +42,7 @@ void failOrRetry(File& file, bool fail) {
 
 bool isLastUse(const File& file) {
   const ActionNodeBase* action = file.getCurrentAction();
-  const QByteArray& actionsDone = file.extras().actionsDone;
+  const QByteArray& actionsDone = file.failure().actionsDone;
   if (actionsDone.isEmpty()) return !action || !action->copies();
   int undone = 0;
   const ActionNodeBase* last = nullptr;

@@ -78,7 +78,7 @@ struct Fixture {
     File& added = model.activeFiles().append(std::make_unique<File>());
     added.setFileTemplate(fileTemplate);
     added.setActionIndex(index);
-    added.editExtras().actionsDone = done;
+    added.editFailure().actionsDone = done;
     return added;
   }
 

@@ -167,7 +167,7 @@ TEST(ActionSheet, ANewActionJoinsTheTemplateOnlyOnOkAndFilesKeepTheirAction) {
   EXPECT_EQ(f.saves, 1);
   const ActiveFilesLock lock = f.model.activeFiles().lock();
   EXPECT_EQ(file.getCurrentAction(), &existing);
-  EXPECT_EQ(file.extras().actionsDone.size(), 2);
+  EXPECT_EQ(file.failure().actionsDone.size(), 2);
 }
 
 TEST(ActionSheet, ANewWaitingMoveReportsTheTemplatesFilesAgain) {
@@ -183,7 +183,7 @@ TEST(ActionSheet, ANewWaitingMoveReportsTheTemplatesFilesAgain) {
   }();
   const ActiveFilesLock lock = f.model.activeFiles().lock();
   EXPECT_EQ(file.state(), filePackageReady);
-  EXPECT_TRUE(file.extras().actionsDone.isEmpty());
+  EXPECT_TRUE(file.failure().actionsDone.isEmpty());
   EXPECT_EQ(file.actionIndex(), index == 0 ? 1 : 0);
 }
 

@@ -337,7 +337,7 @@ TEST(Intake, ChecksRejectWithTheirNumberedErrors) {
     const QString name = c.fileName ? QString::fromUtf8(c.fileName) : QString(401, QLatin1Char('n')) + ".pdf";
     const bool passed = intake::checkfile(file, name, &f.hot->rootSubFolder) && intake::checkProject(file);
     EXPECT_FALSE(passed);
-    EXPECT_TRUE(file.extras().message.startsWith(QString::fromUtf8(c.expected))) << file.extras().message.toStdString();
+    EXPECT_TRUE(file.failure().message.startsWith(QString::fromUtf8(c.expected))) << file.failure().message.toStdString();
     EXPECT_EQ(file.fileTemplate(), nullptr);  // a failed file
   }
 }

@@ -93,7 +93,7 @@ TEST(LoadedFlow, AnImportTypeWithoutItsWorkerSendsTheFileToItsFailFolder) {
   File& file = *f.activeFiles()[0];
   CPerformAction worker(f.services);
   worker.processReadyFiles();
-  EXPECT_EQ(file.extras().message.toStdString(),
+  EXPECT_EQ(file.failure().message.toStdString(),
             "The import type 'Import font' needs the font library, which this installation does not have");
   EXPECT_EQ(file.fileTemplate(), nullptr);  // detached from its template: its next pass fails it
   worker.processReadyFiles();

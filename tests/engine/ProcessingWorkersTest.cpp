@@ -135,7 +135,10 @@ TEST_F(ProcessingTest, AFailingActionIsRetriedThenTheFileGoesToItsFailFolderWith
   for (int failure = 1; failure <= 3; ++failure) {
     worker->processReadyFiles();
     ASSERT_EQ(stateOf(file), fileRetryWait) << failure;
-    EXPECT_EQ(file.extras().retryCount, std::uint32_t(failure));
+    EXPECT_EQ(file.failure().retryCount, std::uint32_t(failure));
+    // A file held for its retry carries its failure part and no extras (a
+    // file without them reads the one empty part every file reads).
+    EXPECT_EQ(&file.extras(), &File().extras()) << failure;
     EXPECT_EQ(file.activationTick(), clock.tickCount() + 60'000);
     clock.advance(59'999);
     {
@@ -218,7 +221,7 @@ TEST_F(ProcessingTest, AFileWithoutTemplateGoesToTheFailFolderUnderAFreeName) {
   testsupport::writeFile(fail + QStringLiteral("lost.pdf"), "older failure");
   File& file = addFile(QStringLiteral("lost.pdf"), "new");
   file.setFileTemplate(nullptr);
-  file.editExtras().message = QStringLiteral("No \"template\"\tmatches");
+  file.editFailure().message = QStringLiteral("No \"template\"\tmatches");
   auto worker = std::make_shared<CPerformAction>(services);
   worker->processReadyFiles();
   EXPECT_EQ(action->calls.load(), 0);
@@ -315,7 +318,7 @@ TEST_F(ProcessingTest, AnUnreadableCopyFailsWithError63AndGoesToTheRetryPath) {
   File& file = addFile(QStringLiteral("gone.pdf"), "x", fileCalculatingHash);
   QFile::remove(file.tempName);
   std::make_shared<CCalcHashThread>(services)->hashWaitingFiles();
-  EXPECT_EQ(file.extras().message, QStringLiteral("Error 63: Could not read file"));
+  EXPECT_EQ(file.failure().message, QStringLiteral("Error 63: Could not read file"));
   EXPECT_EQ(stateOf(file), fileRetryWait);
   EXPECT_EQ(countContaining(userLogLines(), QStringLiteral("Could not create hash for file %1").arg(file.tempName)), 1);
 }

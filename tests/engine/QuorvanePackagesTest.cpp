@@ -173,7 +173,7 @@ TEST_F(QuorvanePackages, PackageMessageCarriesFilesAndReceiptsAndTheReceiptMoves
   File& first = addFile(QStringLiteral("AB12345CD.pdf"), flow.node, filePackageReady, 0);
   File& second = addFile(QStringLiteral("AB12346CD.pdf"), flow.node, filePackageReady, 0);
   File& failed = addFile(QStringLiteral("broken.pdf"), nullptr, filePackageReady, 0);
-  failed.editExtras().message = QStringLiteral("Error 5: no \"item\" code");
+  failed.editFailure().message = QStringLiteral("Error 5: no \"item\" code");
   failed.failFile = QStringLiteral("/fail/broken.pdf");
   File& untouched = addFile(QStringLiteral("busy.pdf"), flow.node, fileProcessing, 0);
   services_.receipts.add(QStringLiteral("incoming-1"));

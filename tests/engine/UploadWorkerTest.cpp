@@ -267,7 +267,7 @@ TEST_P(UploadResumeAfterAReplaceTest, ACustomersFileIsNotTakenForTheCutPart) {
     file.setState(fileUploadQueue);
   }
   worker(1).processQueue();
-  EXPECT_TRUE(file.extras().message.startsWith(QStringLiteral("Error 43:"))) << file.extras().message.toStdString();
+  EXPECT_TRUE(file.failure().message.startsWith(QStringLiteral("Error 43:"))) << file.failure().message.toStdString();
   EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("big.pdf"))), customers);
 }
 
@@ -302,7 +302,7 @@ TEST_P(UploadOverwriteTest, ExistingRemoteFile) {
     // running the refused upload again and again.
     EXPECT_EQ(stateOf(file), fileReady);
     EXPECT_EQ(file.fileTemplate(), nullptr);
-    EXPECT_TRUE(file.extras().message.startsWith(QString::fromLatin1(c.refusal))) << file.extras().message.toStdString();
+    EXPECT_TRUE(file.failure().message.startsWith(QString::fromLatin1(c.refusal))) << file.failure().message.toStdString();
     EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("a.pdf"))), old);
     EXPECT_TRUE(retried_.empty());
     return;
@@ -362,7 +362,7 @@ TEST_P(UploadOwnFileTest, AFileLeftByAKilledUploadIsTakenUpAgain) {
   file.hash = md5Hex(content);
   worker(1).processQueue();
 
-  EXPECT_EQ(removed_, std::vector<QString>{"a.pdf"}) << file.extras().message.toStdString();
+  EXPECT_EQ(removed_, std::vector<QString>{"a.pdf"}) << file.failure().message.toStdString();
   EXPECT_EQ(testsupport::readFile(serverFile(ownName)), content);
   QStringList expected{QStringLiteral("a.pdf")};
   if (c.otherAtName != nullptr) {
@@ -412,9 +412,9 @@ TEST_P(UploadCustomerFileTest, ACustomersFileUnderTheNameIsLeftToTheOverwriteRul
   file.hash = md5Hex(ours);
   worker(1).processQueue();
 
-  EXPECT_TRUE(file.extras().message.startsWith(
+  EXPECT_TRUE(file.failure().message.startsWith(
       QStringLiteral("Error 43: Could not write file to FTP because target file exist and overwrite is false")))
-      << file.extras().message.toStdString();
+      << file.failure().message.toStdString();
   EXPECT_TRUE(removed_.empty());
   EXPECT_EQ(testsupport::readFile(serverFile(QStringLiteral("proof.pdf"))), customers);
   EXPECT_EQ(QDir(serverRoot()).entryList(QDir::Files), QStringList{QStringLiteral("proof.pdf")});
@@ -501,11 +501,11 @@ TEST_P(UploadFailureTest, FailedUploadTakesTheRetryPathWithAFolderError) {
   worker(1).processQueue();
   EXPECT_EQ(retried_, std::vector<QString>{"x.pdf"});
   EXPECT_EQ(stateOf(file), fileRetryWait);
-  EXPECT_TRUE(file.extras().message.contains(QString::fromLatin1(c.message))) << file.extras().message.toStdString();
+  EXPECT_TRUE(file.failure().message.contains(QString::fromLatin1(c.message))) << file.failure().message.toStdString();
   if (c.serverDown) {
-    EXPECT_TRUE(file.extras().message.contains(QStringLiteral("FTP last response code 0: connect to 127.0.0.1:")))
-        << file.extras().message.toStdString();
-    EXPECT_TRUE(file.extras().message.endsWith(QStringLiteral("Connection refused"))) << file.extras().message.toStdString();
+    EXPECT_TRUE(file.failure().message.contains(QStringLiteral("FTP last response code 0: connect to 127.0.0.1:")))
+        << file.failure().message.toStdString();
+    EXPECT_TRUE(file.failure().message.endsWith(QStringLiteral("Connection refused"))) << file.failure().message.toStdString();
   }
   EXPECT_EQ(ftpFolder_->errorType.load(), 4);
   EXPECT_TRUE(ftpFolder_->errorText().startsWith(QStringLiteral("Error uploading ("))) << ftpFolder_->errorText().toStdString();

@@ -388,7 +388,7 @@ File* fileAt(FlowModel& model, templateType& t, int index, const QByteArray& don
   File& added = model.activeFiles().append(std::make_unique<File>());
   added.setFileTemplate(&t);
   added.setActionIndex(index);
-  added.editExtras().actionsDone = done;
+  added.editFailure().actionsDone = done;
   return &added;
 }
 
@@ -418,7 +418,7 @@ TEST(FlowView, DeletingAnActionMovesTheFilesBehindItOneBack) {
   {
     const ActiveFilesLock lock = model.activeFiles().lock();
     EXPECT_EQ(behind->actionIndex(), 1);
-    EXPECT_EQ(behind->extras().actionsDone, QByteArray("\1\0", 2));
+    EXPECT_EQ(behind->failure().actionsDone, QByteArray("\1\0", 2));
     EXPECT_EQ(before->actionIndex(), 0);
   }
   takeOff(model, {behind, before});
@@ -442,7 +442,7 @@ TEST(FlowView, FilesInWorkKeepTheirActionWhenActionsAreAddedOrMovedBetweenTempla
   ASSERT_EQ(t->actions()[2], move);
   ActionNodeBase* moving = t->actions()[1];
   EXPECT_EQ(atMove->getCurrentAction(), move);
-  atMove->editExtras().actionsDone = QByteArray("\1\1\0", 3);
+  atMove->editFailure().actionsDone = QByteArray("\1\1\0", 3);
   File* atMoving = fileAt(model, *t, 1, QByteArray());
 
   auto definition = std::make_unique<filenameTemplateType>();
@@ -466,14 +466,14 @@ TEST(FlowView, FilesInWorkKeepTheirActionWhenActionsAreAddedOrMovedBetweenTempla
   {
     const ActiveFilesLock lock = model.activeFiles().lock();
     EXPECT_EQ(atMove->getCurrentAction(), move);
-    EXPECT_EQ(atMove->extras().actionsDone, QByteArray("\1\0", 2));
+    EXPECT_EQ(atMove->failure().actionsDone, QByteArray("\1\0", 2));
     EXPECT_EQ(onOther->getCurrentAction(), otherCopy);
-    EXPECT_EQ(onOther->extras().actionsDone, QByteArray("\0\0", 2));
+    EXPECT_EQ(onOther->failure().actionsDone, QByteArray("\0\0", 2));
     // Its action left its template: it fails to its fail folder.
     EXPECT_EQ(atMoving->fileTemplate(), nullptr);
     EXPECT_EQ(atMoving->state(), fileReady);
-    EXPECT_TRUE(atMoving->extras().message.contains(QStringLiteral("was moved to another filename template")))
-        << atMoving->extras().message.toStdString();
+    EXPECT_TRUE(atMoving->failure().message.contains(QStringLiteral("was moved to another filename template")))
+        << atMoving->failure().message.toStdString();
   }
   takeOff(model, {atMove, atMoving, onOther});
   closeAndWait(*demo.driver);

@@ -90,7 +90,7 @@ TEST_F(FolderListDriver, ToFailSendsTheFilesToTheFailFolder) {
   EXPECT_TRUE(nodeCommand(demoTemplate(), gui::cmdDelete, QStringLiteral("ok\n")));
   EXPECT_TRUE(folderAt("demo/In/").children().empty());
   EXPECT_EQ(file.fileTemplate(), nullptr);
-  EXPECT_EQ(file.extras().message, QStringLiteral("Error 30: The file's template has been removed from folder"));
+  EXPECT_EQ(file.failure().message, QStringLiteral("Error 30: The file's template has been removed from folder"));
   driver_.play(QStringLiteral("start\nwaitfile demo/Failed/a.pdf\nstop\nwaitstopped\n"));
   EXPECT_EQ(testsupport::readFile(QDir(home_).filePath(QStringLiteral("demo/Failed/a.pdf"))), QByteArray("a.pdf"));
 }

@@ -603,7 +603,7 @@ TEST_F(MonitorCommands, WritesThePicturesOfTheMonitorViews) {
     file->setState(states[i % 6]);
     file->size = 4'000'000;
     file->bytesDone = 1'000'000 * std::uint64_t(i % 4);
-    file->editExtras().message = QStringLiteral("Could not reach the target folder");
+    file->editFailure().message = QStringLiteral("Could not reach the target folder");
     file->waitType = waitTimed;
     file->publishStatus();
   }

@@ -32,7 +32,7 @@ class MonitorTexts : public testing::Test {
     file_.setFileTemplate(templateNode_);
     file_.size = 2'000;
     file_.bytesDone = 1'000;
-    file_.editExtras().message = QStringLiteral("no reply");
+    file_.editFailure().message = QStringLiteral("no reply");
   }
 
   gui::ActiveStatus status(int state) {

@@ -23,7 +23,7 @@ namespace {
 
 // The lowest action before the current one that is not done; -1 when none.
 int unfinishedEarlierAction(const File& file) {
-  const QByteArray& actionsDone = file.extras().actionsDone;
+  const QByteArray& actionsDone = file.failure().actionsDone;
   for (int i = 0; i < file.actionIndex() && i < actionsDone.size(); ++i) {
     if (actionsDone.at(i) == 0) return i;
   }
@@ -35,7 +35,7 @@ void retryEarlierAction(File& file, int earlier) {
   if (earlier == -1) return;
   file.setActionIndex(earlier);
   // The retry is not the file's failure: its text must not become the message.
-  if (file.extras().firstFailure != SystemTime{}) file.editExtras().firstFailure = SystemTime{};
+  if (file.failure().firstFailure != SystemTime{}) file.editFailure().firstFailure = SystemTime{};
   throwW("Retrying earlier action that failed");
 }
 

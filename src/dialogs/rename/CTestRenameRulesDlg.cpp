@@ -31,7 +31,7 @@ void CTestRenameRulesDlg::onCommand(int id) {
 QString CTestRenameRulesDlg::testOutput(const QString& input) const {
   File file;
   file.setFileTemplate(dynamic_cast<templateType*>(action_.parent));
-  if (!intake::checkfile(file, input, nullptr)) return QStringLiteral("Filename not OK %1").arg(file.extras().message);
+  if (!intake::checkfile(file, input, nullptr)) return QStringLiteral("Filename not OK %1").arg(file.failure().message);
   QString name = input;
   int increment = 0;
   int rule = 0;

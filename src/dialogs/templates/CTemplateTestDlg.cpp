@@ -47,7 +47,7 @@ QString CTemplateTestDlg::testLine(const QString& name) {
   file.setFileTemplate(&node);
   const bool taken = intake::checkfile(file, name, &folder_.rootSubFolder, &definition_) &&
                      (node.actions().empty() || intake::checkProject(file));
-  if (!taken) return QStringLiteral("File is NOT OK fail reason : %1").arg(file.extras().message);
+  if (!taken) return QStringLiteral("File is NOT OK fail reason : %1").arg(file.failure().message);
   if (definition_.settings.nopccheck) return QStringLiteral("File is OK");
   return QStringLiteral("File is OK it matches project : %1").arg(file.project->name);
 }

@@ -98,7 +98,7 @@ void downloadThread::recheckFile() {
   if (intake::checkfile(*file, QString(file->name), transferSub_)) intake::checkProject(*file);
   if (!file->fileTemplate() && noted) {
     debugLog("downloadThread::recheckFile %s%s no longer taken (%s): download aborted", file->folder, file->name,
-             file->extras().message);
+             file->failure().message);
     file->abort = true;
     abortTransfer();
     return;
@@ -300,7 +300,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
       QFile::remove(file->tempName);
       journal.forget(partId);
       if (aborted) {
-        writelog("The download of %s from %s was aborted: %s", entry.name, folder.name, file->extras().message);
+        writelog("The download of %s from %s was aborted: %s", entry.name, folder.name, file->failure().message);
       } else if (refused) {
         writelog("file %s from %s cannot be downloaded, the server refuses it (%s); it is left on the server until it "
                  "changes",

@@ -61,7 +61,7 @@ bool matches(const templateType& node, const QString& name) {
 void logRejectedOnce(FlowModel& model, const File& file) {
   const QString key = file.folder + file.name + QLatin1Char('\t') + QString::number(file.modified);
   if (!model.rejectedFilesLogged.first(key)) return;
-  writelog("File %s%s not taken in: %s", file.folder, file.name, file.extras().message);
+  writelog("File %s%s not taken in: %s", file.folder, file.name, file.failure().message);
 }
 
 bool anyAction(const templateType& node, const std::function<bool(const ActionNodeBase&)>& test) {
@@ -476,7 +476,7 @@ bool checkProject(File& file) {
     return true;
   } catch (const CWException& e) {
     file.setFailure(e, true);
-    debugLog("checkfile %s%s %x file NOT OK : error %s", file.folder, file.name, traceAddress(&file), file.extras().message);
+    debugLog("checkfile %s%s %x file NOT OK : error %s", file.folder, file.name, traceAddress(&file), file.failure().message);
     return false;
   }
 }
@@ -533,7 +533,7 @@ std::unique_ptr<File> makeFileRecord(FoundFile& found, FolderNode& folder, subFo
     if (accepted) return file;
     debugLog("extractfileinfo failed %s%s %x", file->folder, file->name, traceAddress(file.get()));
     logRejectedOnce(folder.ownModel(), *file);
-    if (failureText) *failureText = file->extras().message;
+    if (failureText) *failureText = file->failure().message;
     file.reset();
     index = next;
   }

@@ -98,7 +98,7 @@ bool CPerformAction::processAction(File& file) {
   const int count = file.actionCount();
   while (services_->flowModel.runState().processingAllowed.load() && file.actionIndex() < count) {
     const int index = file.actionIndex();
-    if (const QByteArray& actionsDone = file.extras().actionsDone;
+    if (const QByteArray& actionsDone = file.failure().actionsDone;
         index >= 0 && index < actionsDone.size() && actionsDone.at(index)) {
       setActionIndex(file, -1);
       continue;
@@ -147,13 +147,13 @@ bool CPerformAction::processAction(File& file) {
     file.waitStart = platform::tickCount();
     file.setActionIndex(file.actionIndex() + 1);
     // The retry count belongs to one action.
-    if (file.extras().retryCount != 0) file.editExtras().retryCount = 0;
-    if (file.extras().firstFailure != SystemTime{}) file.editExtras().firstFailure = SystemTime{};
+    if (file.failure().retryCount != 0) file.editFailure().retryCount = 0;
+    if (file.failure().firstFailure != SystemTime{}) file.editFailure().firstFailure = SystemTime{};
   }
 
   // Stopped between two actions: the file keeps its place and waits.
   if (file.actionIndex() < count && !services_->flowModel.runState().processingAllowed.load()) return false;
-  const QByteArray& actionsDone = file.extras().actionsDone;
+  const QByteArray& actionsDone = file.failure().actionsDone;
   if (actionsDone.isEmpty()) return true;
   for (int i = 0; i < count; ++i) {
     if (i < actionsDone.size() && actionsDone.at(i)) continue;
@@ -171,15 +171,15 @@ void CPerformAction::processFailedFile(File& file) {
   if (isInTempFolder(services_->flowModel.processingSettings().tempFolder, file.tempName)) {
     if (file.movedToFail || moveToFailFolder(file)) {
       writelog("File %s%s moved to Failfolder, fail file: %s because:%s", file.folder, file.name, file.failFile,
-               file.extras().message);
+               file.failure().message);
     } else {
       writelog("Could NOT move file %s%s to Failfolder, temporary file %s nor deleted. Original fail reason:%s",
-               file.folder, file.name, file.tempName, file.extras().message);
+               file.folder, file.name, file.tempName, file.failure().message);
       logFinishedFile(services_->fileLogs, file, false);
       file.logError(false,
                     "Error 62: Error moving temporary file to fail folder, %s , you must remove temporary file %s "
                     "manually",
-                    file.extras().message, file.failFile);
+                    file.failure().message, file.failFile);
     }
   }
   logFinishedFile(services_->fileLogs, file, false);

@@ -14,7 +14,7 @@ void checkfiles(ActiveFiles& files) {
     File& file = files.at(i);
     if (!file.fileTemplate()) continue;
     if (!intake::checkfile(file, file.name, nullptr) || !intake::checkProject(file)) {
-      writelog("File %s%s no longer fits its template: %s", file.folder, file.name, file.extras().message);
+      writelog("File %s%s no longer fits its template: %s", file.folder, file.name, file.failure().message);
       file.queueForWorker();
       continue;
     }

@@ -31,7 +31,7 @@ void logFinishedFile(FileLogs& logs, File& file, bool failed, const QString& lis
     ActionNodeBase* action = file.getCurrentAction();
     if (!action) return;
     const int index = file.actionIndex();
-    if (index >= 0 && index < file.extras().actionsDone.size()) file.editExtras().actionsDone[index] = 1;
+    if (index >= 0 && index < file.failure().actionsDone.size()) file.editFailure().actionsDone[index] = 1;
     action->notify(file);
     const QString status = action->postStatus(file);
     action->updateDbCounter(file);
@@ -48,7 +48,7 @@ void logFinishedFile(FileLogs& logs, File& file, bool failed, const QString& lis
       active = true;
     }
     // The mark or fail path and the message, then the (empty) status text.
-    fields << (active ? QString::fromLatin1(activeMark) : file.failFile) << file.extras().message << QString();
+    fields << (active ? QString::fromLatin1(activeMark) : file.failFile) << file.failure().message << QString();
     target = file.extras().failNode;
   }
 

@@ -55,7 +55,7 @@ QDateTime retryClockNow() {
 }
 
 std::int64_t minutesSinceFirstFailure(const File& file) {
-  const QDateTime first = fromSystemTime(file.extras().firstFailure);
+  const QDateTime first = fromSystemTime(file.failure().firstFailure);
   if (!first.isValid()) return 0;
   return first.msecsTo(retryClockNow()) / 60'000;
 }
@@ -63,8 +63,8 @@ std::int64_t minutesSinceFirstFailure(const File& file) {
 void setActionIndex(File& file, int index) {
   file.setActionIndex(index == -1 ? file.actionIndex() + 1 : index);
   if (!file.extras().uploadName.isEmpty()) file.editExtras().uploadName.clear();
-  if (file.extras().retryCount != 0) file.editExtras().retryCount = 0;
-  if (file.extras().firstFailure != SystemTime{}) file.editExtras().firstFailure = SystemTime{};
+  if (file.failure().retryCount != 0) file.editFailure().retryCount = 0;
+  if (file.failure().firstFailure != SystemTime{}) file.editFailure().firstFailure = SystemTime{};
 }
 
 void switchToRetry(File& file) {
@@ -76,14 +76,14 @@ void switchToRetry(File& file) {
       for (int i = next; i <= count - 2 && i < file.extras().statusCodeChange.size(); ++i) {
         if (file.extras().statusCodeChange.at(i) == 0) continue;
         debugLog("switching to copy action because of failure %s%s to retry queue because %s %x", file.folder,
-                 file.name, file.extras().message, record(file));
+                 file.name, file.failure().message, record(file));
         setActionIndex(file, i);
         file.setState(fileReady);
         wakeFileQueue(file, FileQueue::performAction);
         return;
       }
     } else if (file.mayTryOtherAction) {
-      QByteArray& actionsDone = file.editExtras().actionsDone;
+      QByteArray& actionsDone = file.editFailure().actionsDone;
       if (actionsDone.isEmpty()) {
         actionsDone = QByteArray(count, '\0');
         for (int i = 0; i < next - 2 && i < count; ++i) actionsDone[i] = 1;
@@ -91,8 +91,8 @@ void switchToRetry(File& file) {
       for (int i = next; i <= count - 1 && i < actionsDone.size(); ++i) {
         if (actionsDone.at(i) != 0) continue;
         debugLog("switching to other action (%lu) because (%lu failed : %s) %s%s to retry queue because %s %x",
-                 static_cast<unsigned long>(i), static_cast<unsigned long>(file.actionIndex()), file.extras().message,
-                 file.folder, file.name, file.extras().message, record(file));
+                 static_cast<unsigned long>(i), static_cast<unsigned long>(file.actionIndex()), file.failure().message,
+                 file.folder, file.name, file.failure().message, record(file));
         setActionIndex(file, i);
         file.queueForWorker();
         return;
@@ -102,8 +102,8 @@ void switchToRetry(File& file) {
   }
 
   file.sanitizeMessage();
-  debugLog("moving %s%s to retry queue because %s %x", file.folder, file.name, file.extras().message, record(file));
-  FileExtras& retry = file.editExtras();
+  debugLog("moving %s%s to retry queue because %s %x", file.folder, file.name, file.failure().message, record(file));
+  FileFailure& retry = file.editFailure();
   if (retry.retryCount == 0) retry.firstFailure = toSystemTime(retryClockNow());
   const std::uint32_t before = retry.retryCount++;
   if (before >= settings.minRetries && minutesSinceFirstFailure(file) > std::int64_t(settings.failTime)) {
@@ -112,7 +112,7 @@ void switchToRetry(File& file) {
       retry.retryCount = 0;
       const FolderNode* destination = action->folderLinks().destination;
       writelog("%s%s could not be copied to %s, because %s", file.folder, file.name,
-               destination ? destination->path() : QString(), file.extras().message);
+               destination ? destination->path() : QString(), file.failure().message);
       for (int i = 0; i <= file.actionIndex() && i < file.extras().statusCodeChange.size(); ++i) file.editExtras().statusCodeChange[i] = 0;
     } else {
       file.setFileTemplate(nullptr);
@@ -124,7 +124,7 @@ void switchToRetry(File& file) {
   file.setState(fileRetryWait);
   file.setTimer(settings.retryTime, true, waitTimed);
   writelog("%s%s waits for its retry%s; retry %u is due at %s", file.folder, file.name,
-           file.extras().message.isEmpty() ? QString() : QStringLiteral(": ") + file.extras().message, retry.retryCount,
+           file.failure().message.isEmpty() ? QString() : QStringLiteral(": ") + file.failure().message, retry.retryCount,
            QDateTime::currentDateTime().addMSecs(settings.retryTime).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
   noteTimedFile(file, file.activationTick());
 }

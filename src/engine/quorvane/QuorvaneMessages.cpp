@@ -76,7 +76,7 @@ void QuorvaneClient::processmessages() {
       if (file->fileTemplate() == nullptr) {
         message += QStringLiteral("<package filename=\"%1\" name=\"%2\">\n").arg(xmlEscapeCopy(file->name), xmlEscapeCopy(file->folder));
         message += QStringLiteral("<action name=\"FAIL\" failreason=\"%1\" failfile=\"%2\"/></package>\n")
-                       .arg(xmlEscapeCopy(file->extras().message), xmlEscapeCopy(file->failFile.path()));
+                       .arg(xmlEscapeCopy(file->failure().message), xmlEscapeCopy(file->failFile.path()));
       } else {
         writeFileActions(*file, documents_.services(), message, packageKind, now);
       }

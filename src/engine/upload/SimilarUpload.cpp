@@ -73,7 +73,7 @@ void waitForSimilarUpload(File& file, std::uint64_t timeoutMs) {
   }
   file.setState(fileWaiting);
   if (file.waitType != waitTimed) return;
-  file.editExtras().message = QStringLiteral("waiting for similar upload");
+  file.editFailure().message = QStringLiteral("waiting for similar upload");
   if (timeoutMs == 0) {
     file.setActivationTick(File::noActivation);
   } else {

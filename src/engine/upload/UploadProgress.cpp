@@ -587,7 +587,7 @@ void uploadProgress::handleFailure(const CWException& error, File& file, FolderN
       wakeFileQueue(file, FileQueue::performAction);
     } else if (lastResult_ != ftp::FtpResult::Aborted) {
       unlockActiveFiles(lock);
-      const QString text = platform::formatText("Error uploading (%s)", file.extras().message);
+      const QString text = platform::formatText("Error uploading (%s)", file.failure().message);
       if (kind_ == uploadToQuorvane) {
         environment_->runState->serviceUploadFlag = false;
         auto record = std::make_unique<logEntryType>();

@@ -160,7 +160,7 @@ monitorRowType* MonitorList::groupRow(int& position, const QString& code, const 
   currentGroup_ = found->get();
   if (currentGroup_->inserted) return currentGroup_;
   currentGroup_->inserted = true;
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::group, currentGroup_, {}, nullptr, 0});
+  auto row = std::make_unique<MonitorRow>(MonitorRow{.kind = MonitorRow::Kind::group, .object = currentGroup_});
   row->columns[0] = timeText;
   row->columns[1] = groupText(*currentGroup_);
   row->columns[3] = projectName;
@@ -193,7 +193,7 @@ const QString& MonitorList::timeText(const SystemTime& time) {
 std::unique_ptr<MonitorRow> MonitorList::makeFileRow(const std::shared_ptr<const PublishedFile>& file,
                                                      const FileStatus& status) {
   if (!passesFilter(status.hotFolder, status.folder) || fileRows_.contains(file->id())) return nullptr;
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::file, nullptr, {}, nullptr, 0});
+  auto row = std::make_unique<MonitorRow>(MonitorRow{.kind = MonitorRow::Kind::file});
   fillFileRow(*row, *file, status);
   row->file = file;
   return row;
@@ -354,7 +354,7 @@ void MonitorList::flushRemovals(Flushed& flushed) {
 bool MonitorList::insertSocketFile(void* transfer, const QString& startTime, const QString& requester,
                                    const QString& name, const QString& target) {
   if (listed_.contains(transfer)) return false;
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::socketTransfer, transfer, {}, nullptr, 0});
+  auto row = std::make_unique<MonitorRow>(MonitorRow{.kind = MonitorRow::Kind::socketTransfer, .object = transfer});
   row->columns = {startTime, requester, QStringLiteral("Uploading to user"), name, target, {}, {}, {}};
   insertRow(0, std::move(row));
   return true;
@@ -377,7 +377,7 @@ bool MonitorList::insertWaitFile(WaitFile& file) {
     if (!group->expanded) return false;
     position = int(indexOf(group));
   }
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::waitFile, &file, {}, nullptr, 0});
+  auto row = std::make_unique<MonitorRow>(MonitorRow{.kind = MonitorRow::Kind::waitFile, .object = &file});
   row->columns = {time, file.projectCode, file.name, file.folder, {}, {}, {}, {}};
   row->time = file.time;
   insertRow(std::clamp(position + 1, 0, int(rows_.size())), std::move(row));
@@ -389,7 +389,7 @@ bool MonitorList::insertLogLine(const QStringList& fields) {
   if (!passesFilter(nullptr, folder)) return false;
   int position = int(rows_.size());
   if (settings_.grouping && !groupRow(position, fields.value(1), fields.value(0))->expanded) return false;
-  auto row = std::make_unique<MonitorRow>(MonitorRow{MonitorRow::Kind::logEntry, nullptr, {}, nullptr, 0});
+  auto row = std::make_unique<MonitorRow>(MonitorRow{.kind = MonitorRow::Kind::logEntry});
   row->object = row.get();
   for (std::size_t column = 0; column < row->columns.size(); ++column) row->columns[column] = fields.value(int(column));
   insertRow(int(rows_.size()), std::move(row));

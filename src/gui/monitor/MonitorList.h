@@ -52,17 +52,18 @@ struct monitorRowType {
 };
 
 struct MonitorRow {
-  enum class Kind { file, socketTransfer, waitFile, logEntry, group };
+  enum class Kind : std::uint8_t { file, socketTransfer, waitFile, logEntry, group };
   static constexpr int columnCount = 8;
 
+  // The small fields first, in one word: a row for every file shown.
   Kind kind;
-  void* object;  // transfer, WaitFile, monitorRowType; a log entry's row is its own object; null for a file
-  std::array<QString, columnCount> columns;
+  bool detailShown = false;  // a wait file's status codes are in column 4
+  int state = 0;             // a file's state as shown
+  void* object = nullptr;    // transfer, WaitFile, monitorRowType; a log entry's row is its own object; null for a file
+  std::array<QString, columnCount> columns{};
   const QString* stateName = nullptr;  // a file's state name as shown
   std::int64_t time = 0;               // sort key of column 0
-  bool detailShown = false;            // a wait file's status codes are in column 4
   std::shared_ptr<const PublishedFile> file = nullptr;  // a file's row: what the file publishes
-  int state = 0;                              // a file's state as shown
 
   // What the row shows, one address per object: the file's published side or the object.
   const void* key() const { return file ? static_cast<const void*>(file.get()) : object; }

@@ -34,6 +34,28 @@ QStringView withoutExtension(const QString& name) {
 
 bool sameText(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// The part in `slot`, made on the first write.
+template <class Part>
+Part& madeOnFirstWrite(std::atomic<Part*>& slot) {
+  Part* made = slot.load(std::memory_order_acquire);
+  if (made) return *made;
+  auto fresh = std::make_unique<Part>();
+  // Two first writers on two threads: one part is kept, the other dropped, so
+  // neither leaks nor replaces what the other wrote.
+  if (slot.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+    return *fresh.release();
+  }
+  return *made;
+}
+
+// The part in `slot`, or one left empty while the file has none.
+template <class Part>
+const Part& readPart(const std::atomic<Part*>& slot) {
+  static const Part none;
+  const Part* made = slot.load(std::memory_order_acquire);
+  return made ? *made : none;
+}
+
 }  // namespace
 
 int fileTypeIconIndex(const QString& name) {
@@ -102,21 +124,21 @@ File::~File() {
     platform::guiChannel().post(platform::GuiMessage::removeRow, platform::GuiObject::file(id()));
     debugLog("delete file2 %x %s%s", reinterpret_cast<std::uintptr_t>(this), folder, name);
   }
-  delete extras_.load(std::memory_order_acquire);
+  delete failure_.load(std::memory_order_acquire);
 }
 
 void File::publishStatus() {
   if (!published_) return;
   auto status = std::make_shared<FileStatus>();
   status->id = id();
-  status->state = state_;
+  status->state = std::int16_t(state_);
   status->waitType = waitType;
   status->fileTemplate = fileTemplate_;
   status->action = getCurrentAction();
   status->activationTick = activationTick_;
   status->size = size;
   const FileExtras& more = extras();
-  status->message = more.message;
+  status->message = failure().message;
   status->hasPostData = !more.postData.isEmpty();
   status->name = name;
   status->folder = folder;
@@ -137,23 +159,13 @@ void File::publishUnderListLock() {
   publishStatus();
 }
 
-const FileExtras& File::extras() const {
-  static const FileExtras none;
-  const FileExtras* made = extras_.load(std::memory_order_acquire);
-  return made ? *made : none;
-}
+const FileExtras& File::extras() const { return readPart(failure().extras); }
 
-FileExtras& File::editExtras() {
-  FileExtras* made = extras_.load(std::memory_order_acquire);
-  if (made) return *made;
-  auto fresh = std::make_unique<FileExtras>();
-  // Two first writers on two threads: one part is kept, the other dropped, so
-  // neither leaks nor replaces what the other wrote.
-  if (extras_.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
-    return *fresh.release();
-  }
-  return *made;
-}
+FileExtras& File::editExtras() { return madeOnFirstWrite(editFailure().extras); }
+
+const FileFailure& File::failure() const { return readPart(failure_); }
+
+FileFailure& File::editFailure() { return madeOnFirstWrite(failure_); }
 
 void File::setState(int state) {
   if (list_) {
@@ -262,8 +274,8 @@ void File::setText(const QString& text, bool detach) {
     setFileTemplate(nullptr);
   }
   const QString cut = text.left(maxMessage);
-  // A file that never had a message gets no extras for an empty one.
-  if (!cut.isEmpty() || !extras().message.isEmpty()) editExtras().message = cut;
+  // A file that never had a message gets no failure part for an empty one.
+  if (!cut.isEmpty() || !failure().message.isEmpty()) editFailure().message = cut;
   publishUnderListLock();
 }
 
@@ -276,7 +288,7 @@ void File::sanitizeMessage() {
   // The message may share its buffer with the text of an exception another
   // thread still holds: a clean copy is made and swapped in, never written
   // in place through a detach.
-  const QString& message = extras().message;
+  const QString& message = failure().message;
   const auto unsafe = [](QChar c) { return c == QLatin1Char('"') || c.unicode() < 32; };
   if (std::none_of(message.cbegin(), message.cend(), unsafe)) return;
   QString clean(message.size(), Qt::Uninitialized);
@@ -284,7 +296,7 @@ void File::sanitizeMessage() {
     if (c == QLatin1Char('"')) return QChar(QLatin1Char('\''));
     return c.unicode() < 32 ? QChar(QLatin1Char(' ')) : c;
   });
-  editExtras().message = std::move(clean);
+  editFailure().message = std::move(clean);
   publishUnderListLock();
 }
 
@@ -306,7 +318,7 @@ bool File::isSameUpload(const File& other, int keyKind, bool sameTemplate) const
 
 bool File::hasActionsLeft() const {
   if (!fileTemplate_) return false;
-  const QByteArray& actionsDone = extras().actionsDone;
+  const QByteArray& actionsDone = failure().actionsDone;
   if (actionsDone.isEmpty()) {
     const ActionNodeBase* action = getCurrentAction();
     return action && !actionCopies(*action);

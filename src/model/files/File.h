@@ -122,13 +122,10 @@ struct MonitorItemHead {
 };
 
 // What only some files carry (Quorvane packages, posts and status changes,
-// uploads and downloads, distribution, mail, retries and failures, single
-// workers' marks): a file in work pays one pointer for it until one of them
-// is written.
+// uploads and downloads, distribution, mail, failed files' fail folders,
+// single workers' marks): made on the first write of one of them, it hangs
+// from the file's failure part (FileFailure below).
 struct FileExtras {
-  // Empty until the file fails or waits with a reason; at most 1,024
-  // characters (File::setText).
-  QString message;
   QString projectGroupCode;
   QString uploadName;
   // The folder a distribution sent the file to (list texts); empty: none.
@@ -142,10 +139,7 @@ struct FileExtras {
   QByteArray statusCodeChange;  // one byte per action; empty: none
   QByteArray postData;          // empty: none
   std::vector<QString> replacements;
-  // One byte per action, 1 done; empty: all before the action index done.
-  QByteArray actionsDone;
   CGuid waitGuid;
-  SystemTime firstFailure;
   // Set with projectGroupCode: the group's server folder.
   serverFolderType* projectGroup = nullptr;
   // The node whose fail folder a failed file goes to (File::chooseFailNode).
@@ -158,7 +152,6 @@ struct FileExtras {
   // The list of interrupted transfers that holds the file (FlowModel::resumeFiles); null: none.
   lockedPtrList<File>* resumeList = nullptr;
   std::uint32_t postDataLength = 0;
-  std::uint32_t retryCount = 0;
   // Working marks of single workers, 0 at creation.
   int convertCounter = 0;
   bool statusPackage = false;
@@ -167,6 +160,32 @@ struct FileExtras {
   bool xmlLogged = false;
   bool addProjectFlag = false;
   bool compareVersionFlag = false;
+};
+
+// What a file that fails or waits with a reason carries: its text, for a
+// retry the count and the first failure's time, and the actions done out of
+// order (a failure switches the file to an action not yet done, and every
+// retry marks them). A file held for its retry needs these and none of the
+// extras, so they are the first part a file makes (80 bytes with the link
+// to the extras, against the extras' 296), and the extras hang from it: a
+// file pays one pointer for both until one of them is written, a held file
+// 96 bytes.
+struct FileFailure {
+  FileFailure() = default;
+  ~FileFailure() { delete extras.load(std::memory_order_acquire); }
+  FileFailure(const FileFailure&) = delete;
+  FileFailure& operator=(const FileFailure&) = delete;
+
+  // Empty until the file fails or waits with a reason; at most 1,024
+  // characters (File::setText).
+  QString message;
+  // One byte per action, 1 done; empty: all before the action index done.
+  QByteArray actionsDone;
+  SystemTime firstFailure;
+  std::uint32_t retryCount = 0;
+  // Made on the first write of an extra (File::editExtras); published with
+  // release once made, so a reader on another thread sees it whole.
+  std::atomic<FileExtras*> extras{nullptr};
 };
 
 class File {
@@ -233,7 +252,7 @@ class File {
   void activateFromTimer();
 
   // --- messages ---
-  // Copies at most 1,024 characters into the extras' `message` and publishes
+  // Copies at most 1,024 characters into the failure part's `message` and publishes
   // it (taking the active-files lock while the file is on the list); with
   // `detach` the file first loses its template (a failed file) and its
   // failure is attributed.
@@ -243,7 +262,7 @@ class File {
   void setFailure(const CWException& failure, bool detach);
   template <class... Args>
   void logError(bool detach, const char* format, const Args&... args);
-  // The extras' `message` with double quotes as single quotes and controls as blanks.
+  // The failure part's `message` with double quotes as single quotes and controls as blanks.
   void sanitizeMessage();
 
   // Replaces %WW, the date conversions (with `formatDate`) and the $ variables;
@@ -260,11 +279,15 @@ class File {
   bool isWritable() const;
 
   // The rarely used fields: extras() reads them (empty ones while the file
-  // has none), editExtras() makes them on the first write. The part is made
-  // once and lives as long as the file; like the plain fields below, it
-  // belongs to the worker that holds the file.
+  // has none), editExtras() makes them on the first write (and the failure
+  // part they hang from). The part is made once and lives as long as the
+  // file; like the plain fields below, it belongs to the worker that holds
+  // the file.
   const FileExtras& extras() const;
   FileExtras& editExtras();
+  // The failure part (message, retries), read and made the same way.
+  const FileFailure& failure() const;
+  FileFailure& editFailure();
 
   // Ordered by size so that the record carries no padding. The texts give
   // back spare room and keep buffers they share (FileText); the two paths
@@ -329,7 +352,7 @@ class File {
   ActiveFiles* list_ = nullptr;
   std::uint64_t listSequence_ = 0;  // order on the list
   // Published with release once made, so a reader on another thread sees it whole.
-  std::atomic<FileExtras*> extras_{nullptr};
+  std::atomic<FileFailure*> failure_{nullptr};
   GroupLinks groupLinks_;
   int state_ = fileReady;
   int actionIndex_ = 0;

@@ -45,7 +45,12 @@ struct FileStatus {
   static constexpr std::uint64_t noActivation = std::numeric_limits<std::uint64_t>::max();
 
   FileId id = 0;
-  int state = 0;
+  // The state narrow and beside the two flags and the wait type, in one
+  // word: the window holds a record for every file shown (16 bytes less a
+  // record as the allocator rounds it).
+  std::int16_t state = 0;
+  bool hasPostData = false;
+  bool movedToFail = false;  // a failed file's copy is in its fail folder (`failFile`)
   int waitType = 0;
   // The template (null: a failed file) and its action at the file's action
   // index (null: none): nodes of the flow model, which outlive the files.
@@ -66,8 +71,6 @@ struct FileStatus {
   // distribution made, the folder it was made below); null otherwise.
   const FolderNode* uploadTarget = nullptr;
   SystemTime created;
-  bool hasPostData = false;
-  bool movedToFail = false;  // a failed file's copy is in its fail folder (`failFile`)
 };
 
 class PublishedFile {

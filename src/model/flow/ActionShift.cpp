@@ -28,12 +28,12 @@ void actionLeaving(ActiveFiles& files, const templateType& fileTemplate, int ind
   for (File* file : ofTemplate) {
     if (file->actionIndex() > index) {
       file->setActionIndex(file->actionIndex() - 1);
-      if (file->extras().actionsDone.size() > index) file->editExtras().actionsDone.remove(index, 1);
+      if (file->failure().actionsDone.size() > index) file->editFailure().actionsDone.remove(index, 1);
     } else if (file->actionIndex() == index && !failText.isEmpty()) {
       debugLog("file %s%s fails: %s", file->folder, file->name, failText);
       // Chooses the fail element while the action is still the file's.
       file->setText(failText, true);
-      if (!file->extras().actionsDone.isEmpty()) file->editExtras().actionsDone.clear();
+      if (!file->failure().actionsDone.isEmpty()) file->editFailure().actionsDone.clear();
       file->setActivationTick(File::noActivation);
       file->queueForWorker();
     }
@@ -43,8 +43,8 @@ void actionLeaving(ActiveFiles& files, const templateType& fileTemplate, int ind
 void actionEntered(ActiveFiles& files, const templateType& fileTemplate, int index) {
   for (const auto& file : files.records()) {
     if (file->fileTemplate() != &fileTemplate) continue;
-    if (!file->extras().actionsDone.isEmpty()) {
-      QByteArray& actionsDone = file->editExtras().actionsDone;
+    if (!file->failure().actionsDone.isEmpty()) {
+      QByteArray& actionsDone = file->editFailure().actionsDone;
       actionsDone.insert(std::min<qsizetype>(index, actionsDone.size()), '\0');
     }
     if (file->actionIndex() >= index) file->setActionIndex(file->actionIndex() + 1);
@@ -55,7 +55,7 @@ void actionEntered(ActiveFiles& files, const templateType& fileTemplate, int ind
 void waitingActionEntered(ActiveFiles& files, const templateType& fileTemplate, int index) {
   for (const auto& file : files.records()) {
     if (file->fileTemplate() != &fileTemplate) continue;
-    if (!file->extras().actionsDone.isEmpty()) file->editExtras().actionsDone.clear();
+    if (!file->failure().actionsDone.isEmpty()) file->editFailure().actionsDone.clear();
     file->setState(filePackageReady);
     if (file->actionIndex() >= index) file->setActionIndex(file->actionIndex() + 1);
   }

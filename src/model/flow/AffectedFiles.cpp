@@ -61,7 +61,7 @@ int failAffectedFiles(FlowModel& model, const AffectedFiles& listed, const FlowN
     // Chooses the fail element while the template is still the file's.
     file->setText(entry->reason, true);
     if (removed && liesWithin(file->extras().failNode, *removed)) file->editExtras().failNode = nullptr;
-    if (!file->extras().actionsDone.isEmpty()) file->editExtras().actionsDone.clear();
+    if (!file->failure().actionsDone.isEmpty()) file->editFailure().actionsDone.clear();
     file->setActivationTick(File::noActivation);
     file->queueForWorker();
     ++sent;

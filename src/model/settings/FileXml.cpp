@@ -109,7 +109,7 @@ void writeFileXml(CSave& out, const File& file) {
     out.add(" modified=\"%lli\" size=\"%llu\" page=\"%s\" iaction=\"%i\" projectid=\"%i\" templateid=\"%i\"",
             static_cast<long long>(file.modified), static_cast<unsigned long long>(file.size), xmlEscapeCopy(file.itemCode),
             file.actionIndex(), file.project->id, file.fileTemplate()->orderNumber);
-    if (const QByteArray& actionsDone = file.extras().actionsDone; !actionsDone.isEmpty()) {
+    if (const QByteArray& actionsDone = file.failure().actionsDone; !actionsDone.isEmpty()) {
       QString notDone;
       for (int i = 0; i < file.actionIndex() && i < actionsDone.size(); ++i) {
         if (actionsDone[i] == 0) notDone += (notDone.isEmpty() ? QString() : QStringLiteral(",")) + QString::number(i);
@@ -124,7 +124,7 @@ void writeFileXml(CSave& out, const File& file) {
     if (!rare.packageName.isEmpty()) out.addAttribute(u"packagename", rare.packageName);
     if (file.state() == fileUploadQueue && rare.uploadTarget) out.addAttribute(u"uploadtarget", uploadTargetText(*rare.uploadTarget));
   } else {
-    out.add(" fail=\"1\" failtext=\"%s\"", xmlEscapeCopy(cleanedMessage(file.extras().message)));
+    out.add(" fail=\"1\" failtext=\"%s\"", xmlEscapeCopy(cleanedMessage(file.failure().message)));
   }
   if (!file.guid.isEmpty()) out.add(" guid=\"%s\"", xmlEscapeCopy(file.guid));
   if (const char* word = queueWord(file.state())) {
@@ -218,7 +218,7 @@ std::unique_ptr<File> readFileXml(const XmlAttributes& element, const std::vecto
              file->name, static_cast<long long>(templateId));
     file->hotFolder = hotFolderHolding(file->folder, templates);
     file->project = &FlowModel::nullProject;
-    file->editExtras().message = platform::formatText("The template of this file (number %lli) no longer exists",
+    file->editFailure().message = platform::formatText("The template of this file (number %lli) no longer exists",
                                          static_cast<long long>(templateId));
     return file;
   }
@@ -235,7 +235,7 @@ std::unique_ptr<File> readFileXml(const XmlAttributes& element, const std::vecto
     writelog("File : %s%s names action %lli of a template with %i actions; kept as a failed file", file->folder,
              file->name, static_cast<long long>(actionIndex), actions);
     file->project = &FlowModel::nullProject;
-    file->editExtras().message = platform::formatText("The action of this file (number %lli) no longer exists",
+    file->editFailure().message = platform::formatText("The action of this file (number %lli) no longer exists",
                                          static_cast<long long>(actionIndex));
     return file;
   }
@@ -261,7 +261,7 @@ std::unique_ptr<File> readFileXml(const XmlAttributes& element, const std::vecto
   }
 
   if (const auto notDone = element.attribute(QStringLiteral("actionsnotdone"))) {
-    QByteArray& actionsDone = file->editExtras().actionsDone;
+    QByteArray& actionsDone = file->editFailure().actionsDone;
     actionsDone = QByteArray(actions, '\0');
     for (int i = 0; i < actions && i < file->actionIndex(); ++i) actionsDone[i] = 1;
     for (const QString& part : notDone->split(QLatin1Char(','), Qt::SkipEmptyParts)) {

@@ -69,7 +69,7 @@ TEST(QuorvaneStatusWaits, AnUnfinishedEarlierActionIsRetriedInsteadOfWaiting) {
   File file;
   makeCandidate(file);
   file.setActionIndex(2);
-  file.editExtras().actionsDone = QByteArray("\1\0\0", 3);
+  file.editFailure().actionsDone = QByteArray("\1\0\0", 3);
   try {
     actions::passStatusWaits(*action, -1, file);
     FAIL() << "the file waited";

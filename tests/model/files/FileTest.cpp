@@ -145,7 +145,7 @@ TEST(File, WhereNothingReadsRecordsAFilePublishesNothing) {
     auto lock = list.lock();
     file.setState(fileRetryWait);
   }
-  EXPECT_EQ(file.extras().message, QStringLiteral("disc full"));
+  EXPECT_EQ(file.failure().message, QStringLiteral("disc full"));
   file.bytesDone += 512;
   EXPECT_EQ(file.bytesDone.load(), 512u);
   const File shown;
@@ -177,7 +177,7 @@ TEST(File, AFailureAboutAnotherFileNamesIt) {
     CWException failure{QString::fromUtf8(c.message)};
     failure.setPath(QString::fromUtf8(c.path));
     file.setFailure(failure, false);
-    EXPECT_EQ(file.extras().message, QString::fromUtf8(c.shown)) << c.path;
+    EXPECT_EQ(file.failure().message, QString::fromUtf8(c.shown)) << c.path;
   }
 }
 
@@ -241,6 +241,25 @@ TEST(File, TheMessageIsReadWhileTheWorkerWritesIt) {
   list.takeAll();
 }
 
+// Two threads write a file's first parts at once (the failure part on one,
+// an extra, which hangs from it, on the other): each part is made once and
+// neither write is lost.
+TEST(File, FirstWritesOfBothPartsOnTwoThreadsKeepOnePartEach) {
+  for (int round = 0; round < 200; ++round) {
+    File file;
+    std::atomic<bool> go{false};
+    std::thread other([&] {
+      while (!go) std::this_thread::yield();
+      file.editExtras().emailSent = true;
+    });
+    go = true;
+    file.editFailure().retryCount = 3;
+    other.join();
+    ASSERT_EQ(file.failure().retryCount, 3u) << round;
+    ASSERT_TRUE(file.extras().emailSent) << round;
+  }
+}
+
 TEST(File, NewRecordStartsWithTheNoProjectPlaceholder) {
   File file;
   EXPECT_EQ(file.project, &FlowModel::noProject);
@@ -254,11 +273,11 @@ TEST(File, SetTextCutsAndDetaches) {
   f.s.action(f.node, actionUploadQuorvane, false);
   auto file = f.file(QStringLiteral("a.pdf"), &f.node);
   file->logError(false, "Error %i : %s", 5, QString(2000, QLatin1Char('x')));
-  EXPECT_EQ(file->extras().message.size(), 1024);
+  EXPECT_EQ(file->failure().message.size(), 1024);
   EXPECT_EQ(file->fileTemplate(), &f.node);
   file->setText(QStringLiteral("gone"), true);
   EXPECT_EQ(file->fileTemplate(), nullptr);
-  EXPECT_EQ(file->extras().message, QStringLiteral("gone"));
+  EXPECT_EQ(file->failure().message, QStringLiteral("gone"));
   ASSERT_NE(file->extras().failNode, nullptr);
   EXPECT_EQ(file->extras().failNode->type, nodeTypeAction);  // uploads are blamed on the action
 }
@@ -270,11 +289,11 @@ TEST(File, ASanitizedMessageLeavesTheTextItCameFromAlone) {
   const QString thrown = QStringLiteral("can't \"open\"\r\n\tx.pdf");
   file.setText(thrown, false);
   file.sanitizeMessage();
-  EXPECT_EQ(file.extras().message, QStringLiteral("can't 'open'   x.pdf"));
+  EXPECT_EQ(file.failure().message, QStringLiteral("can't 'open'   x.pdf"));
   EXPECT_EQ(thrown, QStringLiteral("can't \"open\"\r\n\tx.pdf"));
   file.setText(QStringLiteral("clean"), false);
   file.sanitizeMessage();
-  EXPECT_EQ(file.extras().message, QStringLiteral("clean"));
+  EXPECT_EQ(file.failure().message, QStringLiteral("clean"));
 }
 
 TEST(File, TextsGiveBackSpareRoomAndKeepSharedBuffers) {
@@ -355,7 +374,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   ready->modified = 1'700'000'000;
   ready->itemCode = QStringLiteral("0042");
   ready->setActionIndex(2);
-  ready->editExtras().actionsDone = QByteArray("\x01\x00\x00", 3);
+  ready->editFailure().actionsDone = QByteArray("\x01\x00\x00", 3);
   ready->editExtras().statusCodeChange = QByteArray("\x00\x01\x00", 3);
   ready->editExtras().uploadName = QStringLiteral("up.pdf");
   ready->editExtras().emailSent = true;
@@ -379,7 +398,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   list.append(std::move(hashing));
 
   auto failed = f.file(QStringLiteral("f.pdf"), nullptr);
-  failed->editExtras().message = QStringLiteral("Could not \"move\"\tfile");
+  failed->editFailure().message = QStringLiteral("Could not \"move\"\tfile");
   failed->failFile = QStringLiteral("/fail/f.pdf");
   list.append(std::move(failed));
 
@@ -393,7 +412,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   EXPECT_EQ(back.crc32, 3'000'000'000u);
   EXPECT_EQ(back.size, 5'000'000'000ull);
   EXPECT_EQ(back.name, QStringLiteral("a&b \"1\".pdf"));
-  EXPECT_EQ(back.extras().actionsDone, QByteArray("\x01\x00\x00", 3));
+  EXPECT_EQ(back.failure().actionsDone, QByteArray("\x01\x00\x00", 3));
   EXPECT_EQ(back.created, (SystemTime{2024, 2, 4, 29, 23, 59, 58, 999}));
   EXPECT_EQ(back.extras().inPlace,
             (InPlaceIdentity{18'446'744'073'709'551'557ull, 4'000'000'000ull, 1'797'364'322'444'844'263ll}));
@@ -406,7 +425,7 @@ TEST(FilesXml, RoundTripGivesTheSameBytes) {
   EXPECT_EQ(again.at(3).fileTemplate(), nullptr);
   EXPECT_EQ(again.at(3).state(), fileReady);
   EXPECT_EQ(again.at(3).project, &FlowModel::nullProject);
-  EXPECT_EQ(again.at(3).extras().message, QStringLiteral("Could not 'move' file"));
+  EXPECT_EQ(again.at(3).failure().message, QStringLiteral("Could not 'move' file"));
   EXPECT_TRUE(first.contains(QStringLiteral("crc32=\"3000000000\"")));
   EXPECT_TRUE(first.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<files>\n<file  name=")));
   EXPECT_TRUE(first.endsWith(QStringLiteral("/>\n</files>\n")));
@@ -512,7 +531,7 @@ TEST(FilesXml, BadDocumentsKeepWhatIsSound) {
       kept << file->name;
       if (!file->fileTemplate()) {
         failed << file->name;
-        EXPECT_FALSE(file->extras().message.isEmpty()) << c.title;
+        EXPECT_FALSE(file->failure().message.isEmpty()) << c.title;
       }
     }
     EXPECT_EQ(kept, c.kept) << c.title;

@@ -510,6 +510,6 @@ TEST(FlowTree, TheFilesInWorkAFlowsRemovalWouldLeaveAreNamedAndSentToFail) {
   const ActiveFilesLock lock = s.model.activeFiles().lock();
   const File& failed = *s.model.activeFiles().records().front();
   EXPECT_EQ(failed.fileTemplate(), nullptr);
-  EXPECT_EQ(failed.extras().message, QStringLiteral("Error 31: The file's folder has been removed"));
+  EXPECT_EQ(failed.failure().message, QStringLiteral("Error 31: The file's folder has been removed"));
   EXPECT_EQ(failed.extras().failNode, nullptr) << "a fail element inside the removed flow is dropped";
 }
