@@ -18,8 +18,8 @@ using namespace dialogs;
 FoundFile& addFile(subFolderType& sub, const QString& name, std::uint64_t size, std::uint32_t crc, std::int64_t time = 1000) {
   auto file = std::make_unique<FoundFile>(name, size, time);
   file->crc32 = crc;
-  sub.files.push_back(std::move(file));
-  return *sub.files.back();
+  sub.scan.files.push_back(std::move(file));
+  return *sub.scan.files.back();
 }
 
 subFolderType& addSub(FolderNode& folder, subFolderType& parent, const QString& name) {
@@ -108,8 +108,8 @@ TEST(FolderCompareDlg, TheOnlyOtherMirrorSourceIsComparedAndCheckedFilesChangeSt
   EXPECT_EQ(dialog.control(CFolderCompare::pairTable).cellBackgrounds[0][3], 0x0000FF) << "the CRCs differ";
   dialog.onCommand(CFolderCompare::setRead);
   EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Change status to Force download (no undo after this) on 2 files?")});
-  EXPECT_EQ(m.right.rootSubFolder.files[0]->scanState, scanOfferedAgain);
-  EXPECT_EQ(m.left.rootSubFolder.files[0]->scanState, scanOfferedAgain);
+  EXPECT_EQ(m.right.rootSubFolder.scan.files[0]->scanState, scanOfferedAgain);
+  EXPECT_EQ(m.left.rootSubFolder.scan.files[0]->scanState, scanOfferedAgain);
   EXPECT_EQ(dialog.text(CFolderCompare::checkedCount), QStringLiteral("0")) << "the rows are rebuilt without checks";
 
   // The status filter shows the changed file alone; a page past the end shows nothing.

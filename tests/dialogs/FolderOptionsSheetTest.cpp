@@ -366,11 +366,11 @@ TEST_F(FolderOptionsSheet, RescanForgetsTheMirrorDatabaseAfterAskingButKeepsWhat
   };
   subFolderType& done = addSub(root, QStringLiteral("done"));
   subFolderType& busy = addSub(root, QStringLiteral("busy"));
-  root.files.push_back(std::make_unique<FoundFile>(QStringLiteral("a.pdf"), 1, 1));
-  done.files.push_back(std::make_unique<FoundFile>(QStringLiteral("b.pdf"), 1, 1));
-  busy.files.push_back(std::make_unique<FoundFile>(QStringLiteral("c.pdf"), 1, 1));
-  busy.files.push_back(std::make_unique<FoundFile>(QStringLiteral("d.pdf"), 1, 1));
-  busy.files.back()->scanState = scanDownloading;
+  root.scan.files.push_back(std::make_unique<FoundFile>(QStringLiteral("a.pdf"), 1, 1));
+  done.scan.files.push_back(std::make_unique<FoundFile>(QStringLiteral("b.pdf"), 1, 1));
+  busy.scan.files.push_back(std::make_unique<FoundFile>(QStringLiteral("c.pdf"), 1, 1));
+  busy.scan.files.push_back(std::make_unique<FoundFile>(QStringLiteral("d.pdf"), 1, 1));
+  busy.scan.files.back()->scanState = scanDownloading;
   done.record.archiveName = QStringLiteral("7.dat");
   prompts_.yesNo = {false, true};
   CFolderOptionsPage sheet(hooks_, target_, flow_, false);
@@ -383,9 +383,9 @@ TEST_F(FolderOptionsSheet, RescanForgetsTheMirrorDatabaseAfterAskingButKeepsWhat
   EXPECT_EQ(done.record.archiveName, QStringLiteral("7.dat"));
   mirror.onCommand(dialogs::CMirrorPage::rescanButton);
   EXPECT_EQ(prompts_.messages.last(), QStringLiteral("Really delete database all files will be copied again?"));
-  EXPECT_TRUE(root.files.empty());
+  EXPECT_TRUE(root.scan.files.empty());
   ASSERT_EQ(root.children.size(), 1u) << "the sub folder a worker holds a file of stays";
   EXPECT_EQ(root.children.front().get(), &busy);
-  ASSERT_EQ(busy.files.size(), 1u);
-  EXPECT_EQ(busy.files.front()->name, QStringLiteral("d.pdf"));
+  ASSERT_EQ(busy.scan.files.size(), 1u);
+  EXPECT_EQ(busy.scan.files.front()->name, QStringLiteral("d.pdf"));
 }

@@ -19,10 +19,10 @@ class SubfoldersDlg : public testing::Test {
     jobs_ = &addSub(folder_.rootSubFolder, QStringLiteral("jobs"));
     proofs_ = &addSub(*jobs_, QStringLiteral("proofs"));
     archive_ = &addSub(folder_.rootSubFolder, QStringLiteral("archive"));
-    proofs_->firstScan = true;
-    folder_.rootSubFolder.files.push_back(std::make_unique<FoundFile>(QStringLiteral("a.pdf"), 10, 1));
+    proofs_->scan.firstScan = true;
+    folder_.rootSubFolder.scan.files.push_back(std::make_unique<FoundFile>(QStringLiteral("a.pdf"), 10, 1));
     for (const char* name : {"b.pdf", "c.pdf"}) {
-      jobs_->files.push_back(std::make_unique<FoundFile>(QString::fromLatin1(name), 10, 1));
+      jobs_->scan.files.push_back(std::make_unique<FoundFile>(QString::fromLatin1(name), 10, 1));
     }
   }
   subFolderType& addSub(subFolderType& parent, const QString& name) {
@@ -43,10 +43,10 @@ TEST_F(SubfoldersDlg, ShowsTheTreeWithFileCountsAndMarksAndOkStoresTheChecks) {
   EXPECT_EQ(tree.itemChecks, std::vector<bool>({false, false, true, false}));
   dialog.control(CSubfoldersDlg::folderTree).itemChecks = {false, true, false, false};
   dialog.onOK();
-  EXPECT_TRUE(jobs_->firstScan);
-  EXPECT_FALSE(proofs_->firstScan);
-  EXPECT_FALSE(archive_->firstScan);
-  EXPECT_FALSE(folder_.rootSubFolder.firstScan);
+  EXPECT_TRUE(jobs_->scan.firstScan);
+  EXPECT_FALSE(proofs_->scan.firstScan);
+  EXPECT_FALSE(archive_->scan.firstScan);
+  EXPECT_FALSE(folder_.rootSubFolder.scan.firstScan);
 }
 
 TEST_F(SubfoldersDlg, MarkAllChecksEveryItemAndASubFolderGoneMeanwhileIsPassedOver) {
@@ -56,9 +56,9 @@ TEST_F(SubfoldersDlg, MarkAllChecksEveryItemAndASubFolderGoneMeanwhileIsPassedOv
   EXPECT_EQ(dialog.control(CSubfoldersDlg::folderTree).itemChecks, std::vector<bool>(4, true));
   folder_.rootSubFolder.removeChild(archive_);
   dialog.onOK();
-  EXPECT_TRUE(folder_.rootSubFolder.firstScan);
-  EXPECT_TRUE(jobs_->firstScan);
-  EXPECT_TRUE(proofs_->firstScan);
+  EXPECT_TRUE(folder_.rootSubFolder.scan.firstScan);
+  EXPECT_TRUE(jobs_->scan.firstScan);
+  EXPECT_TRUE(proofs_->scan.firstScan);
   ASSERT_EQ(folder_.rootSubFolder.children.size(), 1u);
 }
 

@@ -51,7 +51,7 @@ TEST(Intake, AFoundFileIsMovedIntoTheTemporaryFolderAndQueued) {
   EXPECT_EQ(file.icon, 27) << "the picture of a PDF in the diagram's table";
   EXPECT_EQ(file.state(), fileReady);
   f.hot->process(intakeHooks(f));
-  EXPECT_TRUE(f.hot->rootSubFolder.files.empty());  // the moved file left the listing
+  EXPECT_TRUE(f.hot->rootSubFolder.scan.files.empty());  // the moved file left the listing
   EXPECT_EQ(f.activeFiles().size(), 1u);
 }
 

@@ -158,8 +158,8 @@ TEST_F(FolderDialogs, OnlyScanMarksSubFoldersAndSetDescriptionDescribesTheFolder
                                "shot subfolders\n"
                                "ok\n"
                                "cancel\n"));
-  EXPECT_TRUE(out->rootSubFolder.firstScan);
-  EXPECT_TRUE(proofs.firstScan);
+  EXPECT_TRUE(out->rootSubFolder.scan.firstScan);
+  EXPECT_TRUE(proofs.scan.firstScan);
   EXPECT_EQ(out->itemdescription, QStringLiteral("Proofs for the customer"));
 }
 

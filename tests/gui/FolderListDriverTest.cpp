@@ -184,7 +184,7 @@ TEST_F(FolderListDriver, CompareFoldersShowsTheDifferences) {
   const auto add = [](FolderNode& folder, const char* name, std::uint64_t size, std::uint32_t crc) {
     auto file = std::make_unique<FoundFile>(QString::fromLatin1(name), size, 1'765'000'000);
     file->crc32 = crc;
-    folder.rootSubFolder.files.push_back(std::move(file));
+    folder.rootSubFolder.scan.files.push_back(std::move(file));
   };
   add(in, "brochure.pdf", 1'200'000, 0x1234);
   add(in, "cover.tif", 800'000, 0x55);
@@ -205,8 +205,8 @@ TEST_F(FolderListDriver, CompareFoldersShowsTheDifferences) {
   EXPECT_EQ(compare.rightFolder(), &in) << "the only other mirror source folder";
   EXPECT_EQ(compare.rowPairs().size(), 3U);
   EXPECT_EQ(driver_.prompts().messages.last(), QStringLiteral("Change status to Force download (no undo after this) on 1 files?"));
-  EXPECT_EQ(out.rootSubFolder.files[0]->scanState, scanOfferedAgain);
-  EXPECT_NE(in.rootSubFolder.files[0]->scanState, scanOfferedAgain);
+  EXPECT_EQ(out.rootSubFolder.scan.files[0]->scanState, scanOfferedAgain);
+  EXPECT_NE(in.rootSubFolder.scan.files[0]->scanState, scanOfferedAgain);
 }
 
 }  // namespace

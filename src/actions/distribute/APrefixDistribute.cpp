@@ -39,7 +39,7 @@ namespace {
 bool presentIn(FolderNode& folder, const QString& directory) {
   std::lock_guard tree(folder.treeLock());
   const subFolderType* found = folder.findTargetFolder(directory, false);
-  return found && !found->mirror.toDelete && found->missedScans < 2;
+  return found && !found->mirror.toDelete && found->scan.missedScans < 2;
 }
 
 // A base folder that mirrors a source tree (normal mirror, with sub folders)

@@ -75,7 +75,7 @@ SubFolderState subFolderState(FolderNode& hot, const QString& sub) {
   subFolderType& root = hot.rootSubFolder;
   {
     std::lock_guard guard(root.lock());
-    if (const subFolderType* child = root.findChild(sub)) state.changeTick = child->changeTick;
+    if (const subFolderType* child = root.findChild(sub)) state.changeTick = child->scan.changeTick;
   }
   state.allCopied = root.isAllFilesCopied(&sub);
   return state;

@@ -41,9 +41,9 @@ void CSubfoldersDlg::onInit() {
   shown_.clear();
   std::lock_guard hold(folder_.treeLock());
   walkSubfolders(folder_.rootSubFolder, -1, [&](const subFolderType& sub, int parentItem) {
-    tree.items << subfolderItemText(sub.isRoot() ? folder_.path() : sub.name, sub.files.size());
+    tree.items << subfolderItemText(sub.isRoot() ? folder_.path() : sub.name, sub.scan.files.size());
     tree.itemParents.push_back(parentItem);
-    tree.itemChecks.push_back(sub.firstScan);
+    tree.itemChecks.push_back(sub.scan.firstScan);
     shown_.push_back(&sub);
     return int(shown_.size()) - 1;
   });
@@ -63,7 +63,7 @@ void CSubfoldersDlg::onOK() {
   std::lock_guard hold(folder_.treeLock());
   // Sub folders gone since the dialog opened are passed over.
   walkSubfolders(folder_.rootSubFolder, -1, [&](subFolderType& sub, int) {
-    if (const auto mark = marks.find(&sub); mark != marks.end()) sub.firstScan = mark->second;
+    if (const auto mark = marks.find(&sub); mark != marks.end()) sub.scan.firstScan = mark->second;
     return 0;
   });
 }

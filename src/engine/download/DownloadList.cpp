@@ -20,7 +20,7 @@ bool onTheList(const FoundFile& entry) {
 // The names (with their sub folders' paths) on the list, taken under the locks.
 void collect(const subFolderType& sub, std::vector<std::pair<QString, QString>>& names) {
   std::lock_guard guard(sub.lock());
-  for (const auto& entry : sub.files) {
+  for (const auto& entry : sub.scan.files) {
     if (onTheList(*entry)) names.emplace_back(sub.pathText(), entry->name);
   }
   for (const auto& child : sub.children) collect(*child, names);

@@ -249,7 +249,7 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
       throwW("Error 40: Could not access remote directory on FTP server %s (%lu : %s)", folder.name, ul(lastResult_),
              client.lastReplyText());
     }
-    if (++sub.accessFailures == 1) {
+    if (++sub.scan.accessFailures == 1) {
       debugLog("downloadprogress::processsubFolder could not access folder %s %lu %s", sub.getPathText(),
                ul(lastResult_), client.lastReplyText());
       return;
@@ -305,7 +305,7 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
   for (std::size_t i = walk.size(); i-- > 0 && environment_->runState->processingRunning.load() && !stopRequested() &&
                                     !walkCut_ && (underPriority || folder.noPriorityFolders());) {
     subFolderType* child = walk[i];
-    if (!holdsChild(sub, child) || child->missedScans != 0 || child->mirror.create) continue;
+    if (!holdsChild(sub, child) || child->scan.missedScans != 0 || child->mirror.create) continue;
     processSubfolder(folder, *child, cleanUp);
     if (holdsChild(sub, child) && child->mirror.toDelete && child->canPhysicallyDeleteFolder()) {
       removeMarkedChild(folder, *child);
@@ -320,8 +320,8 @@ int downloadProgress::applyEntryChanges(FolderNode& folder, subFolderType& sub, 
   std::lock_guard tree(folder.treeLock());
   std::lock_guard guard(sub.lock());
   for (std::size_t i = 0;
-       i < sub.files.size() && environment_->runState->processingRunning.load() && !stopRequested(); ++i) {
-    FoundFile& entry = *sub.files[i];
+       i < sub.scan.files.size() && environment_->runState->processingRunning.load() && !stopRequested(); ++i) {
+    FoundFile& entry = *sub.scan.files[i];
     if (entry.scanState == scanDownloading) continue;
     if (!entry.renameTo.isEmpty()) {
       lastResult_ = client.rename(remote + entry.name, remote + entry.renameTo);
@@ -330,7 +330,7 @@ int downloadProgress::applyEntryChanges(FolderNode& folder, subFolderType& sub, 
                  entry.name, entry.renameTo);
         entry.name = entry.renameTo;
         entry.renameTo.clear();
-        sub.changed = true;
+        sub.scan.changed = true;
         renamed = true;
       } else {
         writelog("On FTP %s folder %s Renamed FAILED (%s) %s to %s because of synchronization", folder.name,
@@ -340,9 +340,9 @@ int downloadProgress::applyEntryChanges(FolderNode& folder, subFolderType& sub, 
       lastResult_ = client.deleteFile(remote + entry.name);
       if (lastResult_ == ftp::FtpResult::Ok) {
         debugLog("mirror FTP DELETE %s time %llu size %llu crc %lu", entry.name, entry.time, entry.size, entry.crc32);
-        sub.files.erase(sub.files.begin() + std::ptrdiff_t(i));
+        sub.scan.files.erase(sub.scan.files.begin() + std::ptrdiff_t(i));
         --i;
-        sub.changed = true;
+        sub.scan.changed = true;
       } else {
         debugLog("mirror FTP DELETE error deleting %s time %llu size %llu crc %lu %s", entry.name, entry.time,
                  entry.size, entry.crc32, client.lastReplyText());
@@ -353,7 +353,7 @@ int downloadProgress::applyEntryChanges(FolderNode& folder, subFolderType& sub, 
     }
   }
   if (renamed) {
-    std::stable_sort(sub.files.begin(), sub.files.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(sub.scan.files.begin(), sub.scan.files.end(), [](const auto& a, const auto& b) {
       if (a->time != b->time) return a->time < b->time;
       return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
     });

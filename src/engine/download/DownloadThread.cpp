@@ -47,7 +47,7 @@ FoundFile* findClaimable(FolderNode& folder, subFolderType& sub, subFolderType*&
                          const std::set<const FoundFile*>& skip, std::uint64_t bytesInWork) {
   std::lock_guard guard(sub.lock());
   if (!sub.mirror.renameTo && !sub.mirror.create) {
-    for (auto& entry : sub.files) {
+    for (auto& entry : sub.scan.files) {
       if (claimable(*entry, folder, bytesInWork) && !skip.contains(entry.get())) {
         where = &sub;
         return entry.get();
@@ -157,7 +157,7 @@ void downloadThread::markHandled(FolderNode& folder, FoundFile* entry) {
   if (subFolderType* holder = folder.rootSubFolder.findEntryOwner(entry)) {
     std::lock_guard guard(holder->lock());
     entry->scanState = scanHandled;
-    holder->changed = true;
+    holder->scan.changed = true;
   }
 }
 
@@ -356,7 +356,7 @@ bool downloadThread::downloadEntry(FolderNode& folder, subFolderType& sub, Found
       } else {
         holder->dropTakenEntry(entry);
       }
-      holder->changed = true;
+      holder->scan.changed = true;
     }
   }
   intake::addFile(list, std::move(file), true);

@@ -63,8 +63,8 @@ ftp::FtpResult readFtpDirectory(subFolderType& sub, ftp::FtpClient& client, FtpF
 void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& listing, std::uint64_t askedTick,
                      FolderAccess& access, const ScanHooks& hooks,
                      const std::function<void(FoundFile& entry)>& checksumOf) {
-  sub.accessFailures = 0;
-  sub.entriesSeen = 0;
+  sub.scan.accessFailures = 0;
+  sub.scan.entriesSeen = 0;
   sub.beginScan();
   if (hooks.isRunning()) sub.identifyDirectory(access);
 
@@ -74,7 +74,7 @@ void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& l
   const int checkchange = folder ? folder->settings.checkchange : 0;
   for (const ftp::FtpListEntry& item : listing) {
     if (!hooks.isRunning()) break;
-    ++sub.entriesSeen;
+    ++sub.scan.entriesSeen;
     if (!isStorableName(item.name)) {
       debugLog("FTP listing of %s: name %s skipped (not a plain file name)", sub.getPathText(), item.name);
       continue;
@@ -99,7 +99,7 @@ void mergeFtpListing(subFolderType& sub, const std::vector<ftp::FtpListEntry>& l
     // listing was merged: the listing still shows what the server no longer has.
     if (sub.wasTakenSince(*scanned, askedTick)) continue;
     scanned->templateIndex = std::uint32_t(templateIndex);
-    if (sub.firstScan || handledOnly) {
+    if (sub.scan.firstScan || handledOnly) {
       scanned->scanState = scanHandled;
     } else {
       scanned->scanState = checkchange != 0 ? scanUnstable : scanReady;

@@ -665,7 +665,7 @@ File* processfile(IntakeServices& intake, FoundFile& found, FolderNode& folder, 
   }
   if (!bringIn(intake, *file, folder, source, waitForWriters)) return nullptr;
   // The listing that found the file tells whether its folder holds companions.
-  const bool macInfoRead = folder.settings.macinfoconvert == 1 && (!sub || sub->listedCompanion) &&
+  const bool macInfoRead = folder.settings.macinfoconvert == 1 && (!sub || sub->scan.listedCompanion) &&
                            readMacOSXResource(source, file->tempName);
   // A copy that intake gave no Mac information has no companion in work until
   // an action writes one: its delivery need not look.

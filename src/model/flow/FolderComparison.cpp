@@ -57,7 +57,7 @@ class Pairing {
     if (!sub) return level;
     std::lock_guard lock(sub->lock());
     level.names = sub->namesFromRoot();
-    for (const auto& file : sub->files) level.files.push_back(copyOf(*file));
+    for (const auto& file : sub->scan.files) level.files.push_back(copyOf(*file));
     level.children = childrenByName(*sub);
     return level;
   }
@@ -140,10 +140,10 @@ bool setComparedState(FolderNode& folder, const QStringList& sub, const QString&
     if (!at) return false;
   }
   std::lock_guard lock(at->lock());
-  for (const auto& file : at->files) {
+  for (const auto& file : at->scan.files) {
     if (file->name != name) continue;
     file->scanState = state;
-    at->changed = true;
+    at->scan.changed = true;
     return true;
   }
   return false;

@@ -15,7 +15,7 @@ void forgetScannedEntries(subFolderType& sub) {
   std::vector<subFolderType*> gone;
   {
     std::lock_guard guard(sub.lock());
-    std::erase_if(sub.files, [](const auto& entry) { return entry->scanState != scanDownloading; });
+    std::erase_if(sub.scan.files, [](const auto& entry) { return entry->scanState != scanDownloading; });
     for (const auto& child : sub.children) (child->holdsClaimedEntries() ? kept : gone).push_back(child.get());
   }
   for (subFolderType* child : kept) forgetScannedEntries(*child);

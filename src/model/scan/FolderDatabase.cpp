@@ -93,7 +93,7 @@ std::unique_ptr<FoundFile> readRecord(const CSave& in, bool numbered, int* subFo
 }
 
 void sortEntries(subFolderType& sub) {
-  std::stable_sort(sub.files.begin(), sub.files.end(), [](const auto& a, const auto& b) {
+  std::stable_sort(sub.scan.files.begin(), sub.scan.files.end(), [](const auto& a, const auto& b) {
     if (a->time != b->time) return a->time < b->time;
     return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
   });
@@ -166,19 +166,19 @@ subFolderType* subFolderOfLine(const CSave& in, SubFolderOwner& folder, SubFolde
 
 void readSubFolderLine(const CSave& in, subFolderType& sub, int& archives) {
   sub.record.number = int(in.fieldInt(1));
-  sub.time = in.fieldInt(2);
+  sub.scan.time = in.fieldInt(2);
   const QString archive = in.field(3).toString();
   sub.record.archiveName = isStorableName(archive) ? archive : QString();
-  sub.changed = sub.record.archiveName.isEmpty();
+  sub.scan.changed = sub.record.archiveName.isEmpty();
   if (!sub.record.archiveName.isEmpty()) ++archives;
-  sub.firstScan = !in.field(4).startsWith(QLatin1Char('0'));
+  sub.scan.firstScan = !in.field(4).startsWith(QLatin1Char('0'));
   sub.mirror.create = !in.field(5).startsWith(QLatin1Char('0'));
   sub.record.renameFromNumber = int(in.fieldInt(6));
   sub.record.renameToNumber = int(in.fieldInt(7));
   sub.mirror.guid.parse(in.field(10));
   if (in.fieldCount() > 11) {
     const quint64 count = std::min(in.fieldUInt64(11), maxReservedEntries);
-    sub.files.reserve(count < 10 ? count : count < 100 ? count + 50 : count + 300);
+    sub.scan.files.reserve(count < 10 ? count : count < 100 ? count + 50 : count + 300);
   }
 }
 
@@ -217,7 +217,7 @@ bool loadFolderFiles(SubFolderOwner& folder, CSave& in, const QString& dbFolder,
     std::unique_ptr<FoundFile> entry = readRecord(in, true, &number);
     const auto it = entry ? byNumber.find(number) : byNumber.end();
     if (it == byNumber.end()) continue;
-    it->second->files.push_back(std::move(entry));
+    it->second->scan.files.push_back(std::move(entry));
   }
   for (auto& [number, sub] : byNumber) sortEntries(*sub);
   return true;
@@ -261,7 +261,7 @@ void resetMirrorDatabase(subFolderType& sub) {
       archiveName.clear();
     }
     // Written anew at the next save.
-    sub.changed = true;
+    sub.scan.changed = true;
   }
   for (auto& child : sub.children) resetMirrorDatabase(*child);
 }
@@ -302,11 +302,11 @@ void formatDBLine(const subFolderType& sub, CSave& out, int folderNumber) {
   if (record.number <= 0) return;
   const bool ftp = sub.owner && sub.owner->isFtp();
   out.addLine("%s\t%i\t%lli\t%s\t%i\t%i\t%i\t%i\t%i\t%i\t%s\t%u", sub.isRoot() || !ftp ? sub.pathText() : sub.name,
-              record.number, static_cast<long long>(sub.time), record.archiveName, sub.firstScan ? 1 : 0,
+              record.number, static_cast<long long>(sub.scan.time), record.archiveName, sub.scan.firstScan ? 1 : 0,
               sub.mirror.create ? 1 : 0, sub.mirror.renameFrom ? sub.mirror.renameFrom->record.number : -1,
               sub.mirror.renameTo ? sub.mirror.renameTo->record.number : -1, folderNumber,
               sub.parent ? sub.parent->record.number : -1, sub.mirror.guid.toString(),
-              static_cast<unsigned>(sub.files.size()));
+              static_cast<unsigned>(sub.scan.files.size()));
   for (const auto& child : sub.children) formatDBLine(*child, out, folderNumber);
 }
 
@@ -314,7 +314,7 @@ void formatDBLine(const subFolderType& sub, CSave& out, int folderNumber) {
 void formatFileLines(const subFolderType& sub, CSave& out) {
   std::lock_guard guard(sub.lock());
   if (sub.record.number <= 0) return;
-  for (const auto& entry : sub.files) formatRecord(*entry, out, sub.record.number);
+  for (const auto& entry : sub.scan.files) formatRecord(*entry, out, sub.record.number);
   for (const auto& child : sub.children) formatFileLines(*child, out);
 }
 
@@ -322,13 +322,13 @@ void formatFileLines(const subFolderType& sub, CSave& out) {
 // `sub` through the model's data-file writer, under the model's paths.
 void saveArchives(subFolderType& sub, CSave& out, FolderDatabaseState& state) {
   const FolderDatabasePaths paths = state.paths();
-  if (sub.changed) {
+  if (sub.scan.changed) {
     std::lock_guard guard(sub.lock());
     QString& archiveName = sub.record.archiveName;
     const QString folder = mirrorFilesFolder(paths.dbFolder);
     const QString backup = paths.backupFolder.isEmpty() ? QString() : backupMirrorFolder(paths.backupFolder);
     bool ok = true;
-    if (sub.files.empty()) {
+    if (sub.scan.files.empty()) {
       if (!archiveName.isEmpty()) {
         QFile::remove(folder + archiveName);
         if (!backup.isEmpty()) QFile::remove(backup + archiveName);
@@ -338,10 +338,10 @@ void saveArchives(subFolderType& sub, CSave& out, FolderDatabaseState& state) {
     } else {
       if (archiveName.isEmpty()) archiveName = state.makeArchiveName(archiveKey(sub), folder);
       std::lock_guard writer(out.mutex());
-      out.reset(qsizetype(200 * sub.files.size()));
-      for (const auto& entry : sub.files) formatRecord(*entry, out, -1);
+      out.reset(qsizetype(200 * sub.scan.files.size()));
+      for (const auto& entry : sub.scan.files) formatRecord(*entry, out, -1);
       if (out.saveFile(CSave::noBackup, folder + archiveName)) {
-        debugLog("subFolderType::save() %u files written to %s enterW %lu", static_cast<unsigned>(sub.files.size()),
+        debugLog("subFolderType::save() %u files written to %s enterW %lu", static_cast<unsigned>(sub.scan.files.size()),
                  archiveName, 0ul);
       } else {
         ok = false;
@@ -353,7 +353,7 @@ void saveArchives(subFolderType& sub, CSave& out, FolderDatabaseState& state) {
                  archiveName);
       }
     }
-    sub.changed = !ok;
+    sub.scan.changed = !ok;
   }
   std::vector<subFolderType*> walk;
   {
@@ -372,14 +372,14 @@ void loadArchives(subFolderType& sub, CSave& in, const QString& dbFolder, int& c
     std::lock_guard reader(in.mutex());
     if (QFileInfo::exists(path) && in.loadFile(path)) {
       const quint64 announced = quint64(std::max(in.entryCount(), 0));
-      sub.files.reserve(sub.files.size() + std::size_t(std::min(announced, maxReservedEntries)) + 50);
+      sub.scan.files.reserve(sub.scan.files.size() + std::size_t(std::min(announced, maxReservedEntries)) + 50);
       if (counter == 1 || counter % 25 == 0) {
         debugLog("Loading subfolder db %i/%i %s (%i files)", counter, total, sub.pathText(), in.entryCount());
       }
       std::size_t read = 0;
       while (in.readLine()) {
         if (auto entry = readRecord(in, false, nullptr)) {
-          sub.files.push_back(std::move(entry));
+          sub.scan.files.push_back(std::move(entry));
           ++read;
         }
       }

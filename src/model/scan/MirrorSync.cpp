@@ -56,9 +56,9 @@ bool sameContent(const FoundFile& a, const FoundFile& b) {
 // Marks the counterpart of `gone` and its files, and so on down both trees.
 void markForDeletion(subFolderType& counterpart, const subFolderType& gone) {
   std::scoped_lock both(counterpart.lock(), gone.lock());
-  for (const auto& entry : gone.files) {
+  for (const auto& entry : gone.scan.files) {
     FoundFile* match = nullptr;
-    for (auto& candidate : counterpart.files) {
+    for (auto& candidate : counterpart.scan.files) {
       if (candidate->name.compare(entry->name, Qt::CaseInsensitive) == 0) match = candidate.get();
     }
     if (match) {
@@ -69,7 +69,7 @@ void markForDeletion(subFolderType& counterpart, const subFolderType& gone) {
     }
   }
   counterpart.mirror.toDelete = true;
-  counterpart.changed = true;
+  counterpart.scan.changed = true;
   for (const auto& child : gone.children) {
     for (const auto& candidate : counterpart.children) {
       if (candidate->name.compare(child->name, Qt::CaseInsensitive) == 0) markForDeletion(*candidate, *child);
@@ -107,7 +107,7 @@ MatchingFile SubFolderOwner::findMatchingFile(const subFolderType& otherSub, con
     return result;
   }
   result.lock = std::unique_lock(result.sub->lock());
-  for (auto it = result.sub->files.rbegin(); it != result.sub->files.rend(); ++it) {
+  for (auto it = result.sub->scan.files.rbegin(); it != result.sub->scan.files.rend(); ++it) {
     if ((*it)->name.compare(otherEntry.name, Qt::CaseInsensitive) == 0) {
       result.entry = it->get();
       break;
@@ -147,7 +147,7 @@ void subFolderType::learnFrom(const subFolderType& known, bool movedOnly) {
   std::vector<std::unique_ptr<FoundFile>> learnt;
   {
     std::lock_guard guard(known.lock());
-    for (const auto& entry : known.files) {
+    for (const auto& entry : known.scan.files) {
       if (entry->scanState != scanHandled && entry->scanState != scanWritten) continue;
       if (movedOnly && !entry->knownElsewhere) continue;
       auto copy = std::make_unique<FoundFile>(entry->name, entry->size, entry->time);
@@ -164,13 +164,13 @@ void subFolderType::learnFrom(const subFolderType& known, bool movedOnly) {
     for (auto& entry : learnt) {
       if (findByName(entry->name)) continue;
       debugLog("subFolderType::learnFrom %s%s handled in %s", pathText(), entry->name, known.pathText());
-      files.push_back(std::move(entry));
+      scan.files.push_back(std::move(entry));
     }
-    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(scan.files.begin(), scan.files.end(), [](const auto& a, const auto& b) {
       if (a->time != b->time) return a->time < b->time;
       return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
     });
-    changed = true;
+    scan.changed = true;
   }
   for (const subFolderType* child : childrenOf(known)) {
     subFolderType* mine = findChild(child->name);
@@ -190,7 +190,7 @@ namespace {
 void markKnownElsewhere(subFolderType& moved) {
   {
     std::lock_guard guard(moved.lock());
-    for (const auto& entry : moved.files) entry->knownElsewhere = true;
+    for (const auto& entry : moved.scan.files) entry->knownElsewhere = true;
   }
   for (subFolderType* child : childrenOf(moved)) markKnownElsewhere(*child);
 }
@@ -235,7 +235,7 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
             // Dropped by the next listing of its parent (that folder's own thread).
             std::lock_guard guard(counterpart->lock());
             counterpart->mirror.create = false;
-            counterpart->missedScans = 2;
+            counterpart->scan.missedScans = 2;
             continue;
           }
           subFolderType* parentCounterpart = other.findMatchingSubFolder(*parent);
@@ -246,9 +246,9 @@ void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
                      other.path(), counterpart->pathText(), pathText());
             continue;
           }
-          counterpart->changed = true;
+          counterpart->scan.changed = true;
           subFolderType& target = parentCounterpart->checkExists(name);
-          target.firstScan = firstScan;
+          target.scan.firstScan = scan.firstScan;
           debugLog("Synchronize: subFolderType::checkGUID %i rename %x  to %x", int(i), traceAddress(counterpart),
                    traceAddress(&target));
           debugLog("Synchronize: subFolderType::checkGUID %i rename %s  to %s", int(i), counterpart->pathText(),
@@ -306,7 +306,7 @@ subFolderType& subFolderType::checkExists(const QString& childName) {
   for (const auto& child : children) {
     if (child->name.compare(childName, Qt::CaseInsensitive) == 0) return *child;
   }
-  children.push_back(std::make_unique<subFolderType>(owner, this, childName, firstScan));
+  children.push_back(std::make_unique<subFolderType>(owner, this, childName, scan.firstScan));
   subFolderType& created = *children.back();
   created.mirror.create = true;
   debugLog("Synchronize: subFolderType::checkExists create %s  in %s", childName, pathText());
@@ -316,7 +316,7 @@ subFolderType& subFolderType::checkExists(const QString& childName) {
 void subFolderType::createCounterparts() {
   if (mirror.renameTo || mirror.toDelete || !owner || isRoot()) return;
   for (SubFolderOwner* other : owner->synchronizedFolders()) {
-    if (!other || other->treeRoot().firstScan) continue;
+    if (!other || other->treeRoot().scan.firstScan) continue;
     subFolderType* parentCounterpart = other->findMatchingSubFolder(*parent);
     if (!parentCounterpart) {
       writelog("Synchronize: Could not find matching subfolder in %s in which to create new folder to match %s",
@@ -405,8 +405,8 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
       moved->parent = this;
       children.push_back(std::move(moved));
     }
-    for (std::size_t i = from.files.size(); i-- > 0;) {
-      FoundFile& entry = *from.files[i];
+    for (std::size_t i = from.scan.files.size(); i-- > 0;) {
+      FoundFile& entry = *from.scan.files[i];
       // A file a download worker holds stays with its sub folder (which then
       // stays too) until the worker gives it back.
       if (entry.scanState == scanDownloading) continue;
@@ -422,22 +422,22 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
           continue;  // a local file that stayed keeps its entry where it is
         }
       }
-      files.push_back(std::move(from.files[i]));
-      from.files.erase(from.files.begin() + std::ptrdiff_t(i));
+      scan.files.push_back(std::move(from.scan.files[i]));
+      from.scan.files.erase(from.scan.files.begin() + std::ptrdiff_t(i));
     }
-    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(scan.files.begin(), scan.files.end(), [](const auto& a, const auto& b) {
       if (a->time != b->time) return a->time < b->time;
       return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
     });
-    changed = true;
-    from.changed = true;
+    scan.changed = true;
+    from.scan.changed = true;
   }
   for (subFolderType* placeholder : placeholders) removeChild(placeholder);
 
   bool empty = false;
   {
     std::lock_guard guard(from.lock());
-    empty = from.files.empty() && from.children.empty();
+    empty = from.scan.files.empty() && from.children.empty();
   }
   if (!empty || !from.parent) return;
   if (moveOnDisk) {
@@ -506,8 +506,8 @@ void subFolderType::subFolderGone() {
 
 void subFolderType::propagateVanishedFile(const FoundFile& gone) {
   FoundFile* renamed = nullptr;
-  for (std::size_t j = files.size(); j-- > 0;) {
-    FoundFile& candidate = *files[j];
+  for (std::size_t j = scan.files.size(); j-- > 0;) {
+    FoundFile& candidate = *scan.files[j];
     if (&candidate == &gone || candidate.seen == 0) continue;
     const int state = candidate.scanState;
     if (state != scanReady && state != scanUnstable && state != scanOfferedAgain) continue;
@@ -540,14 +540,14 @@ void subFolderType::propagateVanishedFile(const FoundFile& gone) {
     } else {
       match.entry->scanState = scanToDelete;
     }
-    match.sub->changed = true;
+    match.sub->scan.changed = true;
   }
 }
 
 bool subFolderType::setDeleteFile(const QString& fileName) {
   std::lock_guard guard(lock());
   bool found = false;
-  for (auto& entry : files) {
+  for (auto& entry : scan.files) {
     if (entry->name.compare(fileName, Qt::CaseInsensitive) == 0) {
       entry->scanState = scanToDelete;
       found = true;
@@ -566,7 +566,7 @@ bool subFolderType::isAllFilesCopied(const QString* childName) const {
     return true;
   }
   bool all = true;
-  for (const auto& entry : files) {
+  for (const auto& entry : scan.files) {
     if (entry->scanState == scanHandled || entry->scanState == scanToDelete) continue;
     debugLog("subFolderType::isAllFilesCopied %s %s %i", pathText(), entry->name, entry->scanState);
     all = false;
@@ -578,15 +578,15 @@ bool subFolderType::isAllFilesCopied(const QString* childName) const {
 bool subFolderType::canPhysicallyDeleteFolder() const {
   std::lock_guard guard(lock());
   bool can = true;
-  for (const auto& entry : files) {
+  for (const auto& entry : scan.files) {
     debugLog("subFolderType::canPhysicallyDeleteFolder Cannot delete %s because it contains a file : %s", pathText(),
              entry->name);
     can = false;
   }
   for (const auto& child : children) {
-    if (child->missedScans < 2) {
+    if (child->scan.missedScans < 2) {
       debugLog("subFolderType::canPhysicallyDeleteFolder Cannot delete %s because it contains a folder : %s missed %i",
-               pathText(), child->pathText(), child->missedScans.load());
+               pathText(), child->pathText(), child->scan.missedScans.load());
       can = false;
     }
   }
@@ -597,7 +597,7 @@ subFolderType* subFolderType::deleteAllSubfolders(const QString* childName, std:
   std::lock_guard guard(lock());
   if (childName) {
     for (auto& child : children) {
-      if (child->missedScans < 2 && child->name.compare(*childName, Qt::CaseInsensitive) == 0) {
+      if (child->scan.missedScans < 2 && child->name.compare(*childName, Qt::CaseInsensitive) == 0) {
         child->deleteAllSubfolders(nullptr);
         {
           std::lock_guard childGuard(child->lock());
@@ -635,7 +635,7 @@ subFolderType* subFolderType::findByNumber(int wanted) {
 void subFolderType::countFiles(std::uint64_t& bytes, std::uint64_t& count, std::uint64_t& waitingBytes,
                                std::uint64_t& waitingCount) const {
   std::lock_guard guard(lock());
-  for (const auto& entry : files) {
+  for (const auto& entry : scan.files) {
     bytes += entry->size;
     ++count;
     if (entry->scanState == scanReady || entry->scanState == scanUnstable || entry->scanState == scanOfferedAgain) {

@@ -123,12 +123,13 @@ bool isStorableName(const QString& name) {
 }
 
 subFolderType::subFolderType(SubFolderOwner* owner) : TypedObject(nodeTypeSubFolder), owner(owner) {
-  files.reserve(100);
+  scan.files.reserve(100);
 }
 
 subFolderType::subFolderType(SubFolderOwner* owner, subFolderType* parent, const QString& name, bool firstScan)
-    : TypedObject(nodeTypeSubFolder), owner(owner), parent(parent), name(name), firstScan(firstScan) {
-  files.reserve(100);
+    : TypedObject(nodeTypeSubFolder), owner(owner), parent(parent), name(name) {
+  scan.firstScan = firstScan;
+  scan.files.reserve(100);
 }
 
 subFolderType::~subFolderType() {
@@ -166,12 +167,12 @@ QStringList subFolderType::namesFromRoot() const {
 }
 
 bool subFolderType::findPosition(const FoundFile& entry, std::size_t& position) const {
-  const auto it = std::lower_bound(files.begin(), files.end(), entry,
+  const auto it = std::lower_bound(scan.files.begin(), scan.files.end(), entry,
                                    [](const std::unique_ptr<FoundFile>& stored, const FoundFile& wanted) {
                                      return compareEntries(*stored, wanted) < 0;
                                    });
-  position = std::size_t(it - files.begin());
-  return it != files.end() && compareEntries(**it, entry) == 0;
+  position = std::size_t(it - scan.files.begin());
+  return it != scan.files.end() && compareEntries(**it, entry) == 0;
 }
 
 FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool insert) {
@@ -180,12 +181,12 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
   FoundFile* result = nullptr;
   const bool mirrors = owner && owner->folderSettings().mirror != mirrorOff;
   if (findPosition(*scanned, position)) {
-    FoundFile& stored = *files[position];
+    FoundFile& stored = *scan.files[position];
     if (stored.size == scanned->size || stored.size == 0) {
       if (stored.size == 0) stored.size = scanned->size;
       result = &stored;
     } else {
-      const bool beingWritten = std::any_of(writeFiles.begin(), writeFiles.end(), [&](const auto& w) {
+      const bool beingWritten = std::any_of(scan.writeFiles.begin(), scan.writeFiles.end(), [&](const auto& w) {
         return w->name.compare(scanned->name, Qt::CaseInsensitive) == 0;
       });
       if (beingWritten || stored.scanState == scanDownloading) {
@@ -206,14 +207,14 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
     // place and, with the same size and content, its state (it is not
     // offered again unless `mirrortimestamp` asks for it).
     raiseChangeStamp(scanned->firstSeenTick);
-    for (std::size_t i = files.size(); i-- > 0;) {
-      FoundFile& stored = *files[i];
+    for (std::size_t i = scan.files.size(); i-- > 0;) {
+      FoundFile& stored = *scan.files[i];
       if (stored.name != scanned->name) continue;
       if (stored.scanState == scanDownloading || stored.scanState == scanBeingWritten) break;
       debugLog("subFolderType::findFile time changed %s %s old %llu ,%llu size new %llu ,%llu size", pathText(),
                scanned->name, stored.time, stored.size, scanned->time, scanned->size);
-      std::unique_ptr<FoundFile> old = std::move(files[i]);
-      files.erase(files.begin() + std::ptrdiff_t(i));
+      std::unique_ptr<FoundFile> old = std::move(scan.files[i]);
+      scan.files.erase(scan.files.begin() + std::ptrdiff_t(i));
       if (old->size == scanned->size && !owner->folderSettings().mirrortimestamp) {
         static constexpr std::array<std::uint8_t, 16> none{};
         if (scanned->md5 == none) scanned->md5 = old->md5;
@@ -222,10 +223,10 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
       scanned->firstSeenTick = old->firstSeenTick;
       scanned->seen = 1;
       findPosition(*scanned, position);
-      files.insert(files.begin() + std::ptrdiff_t(position), std::move(scanned));
-      result = files[position].get();
+      scan.files.insert(scan.files.begin() + std::ptrdiff_t(position), std::move(scanned));
+      result = scan.files[position].get();
       scanned = std::move(old);  // the caller drops the old entry
-      changed = true;
+      scan.changed = true;
       return result;
     }
   }
@@ -241,40 +242,40 @@ FoundFile* subFolderType::findFile(std::unique_ptr<FoundFile>& scanned, bool ins
   }
   if (insert) {
     findPosition(*scanned, position);
-    if (files.empty()) {
+    if (scan.files.empty()) {
       debugLog("subFolderType::findFile file not found in list inserting file  %s %s time %llu ,%llu size subFiles list is empty",
                pathText(), scanned->name, scanned->time, scanned->size);
     } else {
       debugLog("subFolderType::findFile file not found in list inserting file  %s %s time %llu ,%llu size insert at %i/%lu entry 0 : %s time %llu ,%llu",
-               pathText(), scanned->name, scanned->time, scanned->size, int(position), files.size(), files[0]->name,
-               files[0]->time, files[0]->size);
+               pathText(), scanned->name, scanned->time, scanned->size, int(position), scan.files.size(), scan.files[0]->name,
+               scan.files[0]->time, scan.files[0]->size);
     }
-    files.insert(files.begin() + std::ptrdiff_t(position), std::move(scanned));
+    scan.files.insert(scan.files.begin() + std::ptrdiff_t(position), std::move(scanned));
   }
   return nullptr;
 }
 
 void subFolderType::beginScan() {
   std::lock_guard guard(lock_);
-  for (auto& child : children) ++child->missedScans;
-  for (auto& entry : files) entry->seen = 0;
+  for (auto& child : children) ++child->scan.missedScans;
+  for (auto& entry : scan.files) entry->seen = 0;
 }
 
 void subFolderType::folderSeen() {
-  missedScans = 0;
+  scan.missedScans = 0;
   mirror.create = false;
 }
 
 void subFolderType::newFileSeen() {
   mirror.toDelete = false;
-  changed = true;
-  changeTick = platform::tickCount();
+  scan.changed = true;
+  scan.changeTick = platform::tickCount();
 }
 
 void subFolderType::raiseChangeStamp(std::uint64_t tick) {
   for (subFolderType* s = this; s; s = s->parent) {
-    std::uint64_t seen = s->changeTick.load(std::memory_order_relaxed);
-    while (seen < tick && !s->changeTick.compare_exchange_weak(seen, tick, std::memory_order_relaxed)) {
+    std::uint64_t seen = s->scan.changeTick.load(std::memory_order_relaxed);
+    while (seen < tick && !s->scan.changeTick.compare_exchange_weak(seen, tick, std::memory_order_relaxed)) {
     }
   }
 }
@@ -291,30 +292,30 @@ void subFolderType::clearNotFound() {
   std::vector<std::pair<std::size_t, std::size_t>> byName;  // (name hash, index)
   const auto namesakes = [&](const FoundFile& entry) {
     if (byName.empty()) {
-      byName.reserve(files.size());
-      for (std::size_t i = 0; i < files.size(); ++i) byName.emplace_back(subFolderFoldedHash(files[i]->name), i);
+      byName.reserve(scan.files.size());
+      for (std::size_t i = 0; i < scan.files.size(); ++i) byName.emplace_back(subFolderFoldedHash(scan.files[i]->name), i);
       std::sort(byName.begin(), byName.end());
     }
     const std::size_t hash = subFolderFoldedHash(entry.name);
     return std::equal_range(byName.begin(), byName.end(), std::pair(hash, std::size_t(0)),
                             [](const auto& a, const auto& b) { return a.first < b.first; });
   };
-  std::vector<bool> gone(files.size(), false);
-  for (std::size_t i = files.size(); i-- > 0;) {
-    FoundFile& entry = *files[i];
+  std::vector<bool> gone(scan.files.size(), false);
+  for (std::size_t i = scan.files.size(); i-- > 0;) {
+    FoundFile& entry = *scan.files[i];
     if (entry.seen != 0 || entry.scanState == scanBeingWritten || entry.scanState == scanDownloading) {
       if (entry.scanState == scanWritten) entry.scanState = scanHandled;
       continue;
     }
     // The listings pass over a name the program is writing: its entry is
     // replaced when the write is through, not lost as a vanished file.
-    if (!writeFiles.empty() && isInWriteList(entry.name)) continue;
-    changed = true;
+    if (!scan.writeFiles.empty() && isInWriteList(entry.name)) continue;
+    scan.changed = true;
     if (debugLog("clearNotFound %s time %llu size %llu crc %lu not found", entry.name, entry.time, entry.size,
                  entry.crc32)) {
       const auto [first, last] = namesakes(entry);
       for (auto at = first; at != last; ++at) {
-        const FoundFile* other = files[at->second].get();
+        const FoundFile* other = scan.files[at->second].get();
         if (other != &entry && other->name.compare(entry.name, Qt::CaseInsensitive) == 0) {
           debugLog("clearNotFound %s time %llu size %llu crc %lu FOUND", other->name, other->time, other->size,
                    other->crc32);
@@ -326,10 +327,10 @@ void subFolderType::clearNotFound() {
   }
   // One sweep instead of an erase per entry (each of which moved the rest).
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!gone[i]) files[kept++] = std::move(files[i]);
+  for (std::size_t i = 0; i < scan.files.size(); ++i) {
+    if (!gone[i]) scan.files[kept++] = std::move(scan.files[i]);
   }
-  files.resize(kept);
+  scan.files.resize(kept);
 }
 
 FoundFile* subFolderType::addWriteFile(File& file, const QString& fileName) {
@@ -339,8 +340,8 @@ FoundFile* subFolderType::addWriteFile(File& file, const QString& fileName) {
   entry->sourceFile = &file;
   debugLog("addwritefile %x %s%s (%s) to %s", traceAddress(this), file.folder, owner ? owner->path() : QString(), fileName,
            pathText());
-  writeFiles.push_back(std::move(entry));
-  return writeFiles.back().get();
+  scan.writeFiles.push_back(std::move(entry));
+  return scan.writeFiles.back().get();
 }
 
 void subFolderType::finishWriteFile(FoundFile& entry, const QString& finalName, const QString* path,
@@ -353,33 +354,33 @@ void subFolderType::finishWriteFile(FoundFile& entry, const QString& finalName, 
 
 void subFolderType::deleteWriteFile(File& file, FoundFile* entry) {
   std::lock_guard guard(lock_);
-  const auto it = std::find_if(writeFiles.begin(), writeFiles.end(), [&](const auto& w) { return w.get() == entry; });
-  if (it == writeFiles.end()) {
+  const auto it = std::find_if(scan.writeFiles.begin(), scan.writeFiles.end(), [&](const auto& w) { return w.get() == entry; });
+  if (it == scan.writeFiles.end()) {
     debugLog("deletewritefile NOT found %x %s%s %x", traceAddress(this), file.folder, file.name, traceAddress(entry));
     return;
   }
   debugLog("deletewritefile %x %s%s %x", traceAddress(this), file.folder, file.name, traceAddress(entry));
-  writeFiles.erase(it);
+  scan.writeFiles.erase(it);
 }
 
 void subFolderType::insertWriteFiles(bool recursive) {
   std::lock_guard tree(treeLockOf(owner));
   std::lock_guard guard(lock_);
-  if (!writeFiles.empty()) debugLog("subFolderType::insertWriteFiles %s %i files", pathText(), int(writeFiles.size()));
+  if (!scan.writeFiles.empty()) debugLog("subFolderType::insertWriteFiles %s %i files", pathText(), int(scan.writeFiles.size()));
   const int state = owner && owner->folderSettings().mirror == mirrorNormal ? scanHandled : scanReady;
-  for (std::size_t i = writeFiles.size(); i-- > 0;) {
-    if (writeFiles[i]->scanState != scanWritten) continue;  // still being written
-    const QString written = writeFiles[i]->name;
-    std::erase_if(files, [&](const auto& e) {
+  for (std::size_t i = scan.writeFiles.size(); i-- > 0;) {
+    if (scan.writeFiles[i]->scanState != scanWritten) continue;  // still being written
+    const QString written = scan.writeFiles[i]->name;
+    std::erase_if(scan.files, [&](const auto& e) {
       return e->scanState != scanDownloading && e->name.compare(written, Qt::CaseInsensitive) == 0;
     });
-    std::unique_ptr<FoundFile> entry = std::move(writeFiles[i]);
-    writeFiles.erase(writeFiles.begin() + std::ptrdiff_t(i));
+    std::unique_ptr<FoundFile> entry = std::move(scan.writeFiles[i]);
+    scan.writeFiles.erase(scan.writeFiles.begin() + std::ptrdiff_t(i));
     entry->scanState = state;
     entry->seen = 1;
     FoundFile* stored = findFile(entry, true);
     if (stored) stored->scanState = state;
-    changed = true;
+    scan.changed = true;
   }
   if (recursive) {
     for (auto& child : children) child->insertWriteFiles(true);
@@ -387,7 +388,7 @@ void subFolderType::insertWriteFiles(bool recursive) {
 }
 
 void subFolderType::deleteFolder() {
-  missedScans = 2;
+  scan.missedScans = 2;
   writelog("deleting folder %s", pathText());
 }
 
@@ -401,20 +402,20 @@ subFolderType* subFolderType::findChild(const QString& childName) const {
 
 bool subFolderType::isBeingWritten(const QString& fileName) const {
   std::lock_guard guard(lock_);
-  return std::any_of(writeFiles.begin(), writeFiles.end(), [&](const auto& w) {
+  return std::any_of(scan.writeFiles.begin(), scan.writeFiles.end(), [&](const auto& w) {
     return w->scanState == scanBeingWritten && w->name.compare(fileName, Qt::CaseInsensitive) == 0;
   });
 }
 
 bool subFolderType::isInWriteList(const QString& fileName) const {
   std::lock_guard guard(lock_);
-  return std::any_of(writeFiles.begin(), writeFiles.end(),
+  return std::any_of(scan.writeFiles.begin(), scan.writeFiles.end(),
                      [&](const auto& w) { return w->name.compare(fileName, Qt::CaseInsensitive) == 0; });
 }
 
 FoundFile* subFolderType::findByName(const QString& fileName) const {
   std::lock_guard guard(lock_);
-  for (auto it = files.rbegin(); it != files.rend(); ++it) {
+  for (auto it = scan.files.rbegin(); it != scan.files.rend(); ++it) {
     if ((*it)->name.compare(fileName, Qt::CaseInsensitive) == 0) return it->get();
   }
   return nullptr;
@@ -422,7 +423,7 @@ FoundFile* subFolderType::findByName(const QString& fileName) const {
 
 bool subFolderType::holdsClaimedEntries() const {
   std::lock_guard guard(lock_);
-  if (std::any_of(files.begin(), files.end(), [](const auto& e) { return e->scanState == scanDownloading; })) {
+  if (std::any_of(scan.files.begin(), scan.files.end(), [](const auto& e) { return e->scanState == scanDownloading; })) {
     return true;
   }
   return std::any_of(children.begin(), children.end(), [](const auto& c) { return c->holdsClaimedEntries(); });
@@ -430,7 +431,7 @@ bool subFolderType::holdsClaimedEntries() const {
 
 subFolderType* subFolderType::findEntryOwner(const FoundFile* entry) {
   std::lock_guard guard(lock_);
-  if (std::any_of(files.begin(), files.end(), [&](const auto& e) { return e.get() == entry; })) return this;
+  if (std::any_of(scan.files.begin(), scan.files.end(), [&](const auto& e) { return e.get() == entry; })) return this;
   for (auto& child : children) {
     if (subFolderType* found = child->findEntryOwner(entry)) return found;
   }
@@ -469,7 +470,7 @@ void subFolderType::removeChild(subFolderType* child) {
 
 void subFolderType::readDir(const ScanHooks& hooks) {
   if (hooks.folderLogging) debugLog("subFolderType::readDir %s", pathText());
-  accessFailures = 0;
+  scan.accessFailures = 0;
   readEntries(hooks);
   finishListing(hooks);
 }
@@ -477,7 +478,7 @@ void subFolderType::readDir(const ScanHooks& hooks) {
 void subFolderType::identifyDirectory(FolderAccess& access) {
   if (!owner || owner->folderSettings().mirror == mirrorOff || isRoot()) return;
   std::optional<CGuid> read;
-  if (!firstScan) read = access.readFolderGUID(*this);
+  if (!scan.firstScan) read = access.readFolderGUID(*this);
   if (!read || read->isNull()) {
     // A directory without identity gets one; a known sub folder keeps its own.
     const CGuid identity = mirror.guid.isNull() ? CGuid::create() : mirror.guid;
@@ -492,7 +493,7 @@ subFolderType& subFolderType::listedDirectory(const QString& childName, std::int
   subFolderType* child = findChild(childName);
   if (!child) {
     std::lock_guard guard(lock_);
-    children.push_back(std::make_unique<subFolderType>(owner, this, childName, firstScan));
+    children.push_back(std::make_unique<subFolderType>(owner, this, childName, scan.firstScan));
     child = children.back().get();
     if (owner && owner->isFtp()) {
       debugLog("new subfolder ftp in %s %s", pathText(), childName);
@@ -501,8 +502,8 @@ subFolderType& subFolderType::listedDirectory(const QString& childName, std::int
     }
   }
   child->folderSeen();
-  child->previousTime = child->time;
-  child->time = modified;
+  child->scan.previousTime = child->scan.time;
+  child->scan.time = modified;
   return *child;
 }
 
@@ -520,7 +521,7 @@ int subFolderType::templateForListedFile(const QString& fileName, bool& handledO
 bool subFolderType::isKnownEntry(const FoundFile& scanned) const {
   std::lock_guard guard(lock_);
   std::size_t position = 0;
-  return findPosition(scanned, position) && files[position]->size == scanned.size;
+  return findPosition(scanned, position) && scan.files[position]->size == scanned.size;
 }
 
 bool subFolderType::mergeListedFile(std::unique_ptr<FoundFile> scanned) {
@@ -532,7 +533,7 @@ bool subFolderType::mergeListedFile(std::unique_ptr<FoundFile> scanned) {
 void subFolderType::dropTakenEntry(const FoundFile& entry) {
   std::lock_guard guard(lock_);
   taken_.push_back({entry.name, entry.size, entry.time, platform::tickCount()});
-  std::erase_if(files, [&](const auto& e) { return e.get() == &entry; });
+  std::erase_if(scan.files, [&](const auto& e) { return e.get() == &entry; });
 }
 
 bool subFolderType::wasTakenSince(const FoundFile& listed, std::uint64_t askedTick) const {
@@ -548,7 +549,7 @@ void subFolderType::forgetTakenBefore(std::uint64_t askedTick) {
 }
 
 void subFolderType::readEntries(const ScanHooks& hooks) {
-  entriesSeen = 0;
+  scan.entriesSeen = 0;
   const QString path = pathText();
   const QByteArray native = QFile::encodeName(path);
   DIR* dir = ::opendir(native.constData());
@@ -589,7 +590,7 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
     }
     const QString entryName = QFile::decodeName(item->d_name);
     if (entryName == QLatin1String(".") || entryName == QLatin1String("..")) continue;
-    ++entriesSeen;
+    ++scan.entriesSeen;
     companion = companion || entryName.startsWith(QLatin1String("._"));
     struct stat st{};
     if (::fstatat(fd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
@@ -612,15 +613,15 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
     scanned->templateIndex = std::uint32_t(templateIndex);
     // A file of size 0 may be one whose writer has not written yet: it is
     // kept as listed (never taken, never deleted) until it has content.
-    if (firstScan || handledOnly) {
+    if (scan.firstScan || handledOnly) {
       scanned->scanState = scanHandled;
     } else {
       scanned->scanState = checkchange != 0 || st.st_size == 0 ? scanUnstable : scanReady;
     }
-    if (firstScan && !isKnownEntry(*scanned)) computeFileDigest(path + entryName, *scanned);
+    if (scan.firstScan && !isKnownEntry(*scanned)) computeFileDigest(path + entryName, *scanned);
     listed.push_back(std::move(scanned));
   }
-  if (whole) listedCompanion = companion;
+  if (whole) scan.listedCompanion = companion;
   // Merged in the list's own order: the new files of a burst then go in one
   // after the other near the end of the list, where each in the directory's
   // order went in at a random place and moved all the entries after it.
@@ -630,14 +631,14 @@ void subFolderType::readEntries(const ScanHooks& hooks) {
 }
 
 void subFolderType::finishListing(const ScanHooks& hooks) {
-  firstScan = false;
+  scan.firstScan = false;
   // The tree lock only: removing a child walks the whole tree's links, which
   // must not happen while this sub folder's own lock is held.
   std::lock_guard tree(treeLockOf(owner));
   insertWriteFiles(false);
-  if (owner && entriesSeen > crowdedFolderEntries && owner->folderSettings().mirror == mirrorOff) {
+  if (owner && scan.entriesSeen > crowdedFolderEntries && owner->folderSettings().mirror == mirrorOff) {
     owner->setFolderError(QStringLiteral("%1 files and folders in %2 this many files will slow down your system")
-                              .arg(entriesSeen)
+                              .arg(scan.entriesSeen)
                               .arg(pathText()),
                           7);
   }
@@ -652,7 +653,7 @@ void subFolderType::dropGoneChildren() {
   {
     std::lock_guard guard(lock_);
     for (auto& child : children) {
-      if (child->missedScans > 1 && !child->mirror.create && !child->holdsClaimedEntries()) gone.push_back(child.get());
+      if (child->scan.missedScans > 1 && !child->mirror.create && !child->holdsClaimedEntries()) gone.push_back(child.get());
     }
   }
   for (subFolderType* child : gone) {
@@ -704,11 +705,11 @@ void subFolderType::process(const ScanHooks& hooks) {
     subFolderType* child = walk[i];
     // A sub folder synchronisation moved away is no longer ours to walk.
     if (!stillChild(child)) continue;
-    if (child->missedScans == 0 && !child->mirror.create) {
+    if (child->scan.missedScans == 0 && !child->mirror.create) {
       child->process(hooks);
       if (stillChild(child) && child->mirror.toDelete && child->canPhysicallyDeleteFolder()) removeEmptyChild(*child);
     } else {
-      time = previousTime - 1;
+      scan.time = scan.previousTime - 1;
     }
   }
 }
@@ -728,9 +729,9 @@ void subFolderType::processEntries(const ScanHooks& hooks, const std::function<b
       // listing, thousands after a burst) are passed over under one hold of
       // the lock, not one each.
       std::lock_guard guard(lock_);
-      while (index < files.size() && subFolderNothingToDo(*files[index])) ++index;
-      if (index >= files.size()) break;
-      entry = files[index].get();
+      while (index < scan.files.size() && subFolderNothingToDo(*scan.files[index])) ++index;
+      if (index >= scan.files.size()) break;
+      entry = scan.files[index].get();
       state = entry->scanState;
     }
     if (!entry->renameTo.isEmpty()) {
@@ -744,7 +745,7 @@ void subFolderType::processEntries(const ScanHooks& hooks, const std::function<b
         writelog("Renamed %s to %s because of synchronization", from, to);
         entry->name = entry->renameTo;
         entry->renameTo.clear();
-        changed = true;
+        scan.changed = true;
         renamed = true;
       } else {
         logSystemError(nullptr, true, result.code, "Renamed failed (%lu) %s to %s because of synchronization",
@@ -759,9 +760,9 @@ void subFolderType::processEntries(const ScanHooks& hooks, const std::function<b
       const AccessResult result = access.deleteFile(path);
       if (result.ok || result.code == ENOENT) {
         debugLog("mirror DELETE %s time %llu size %llu crc %lu", path, entry->time, entry->size, entry->crc32);
-        files.erase(files.begin() + std::ptrdiff_t(index));
+        scan.files.erase(scan.files.begin() + std::ptrdiff_t(index));
         --index;
-        changed = true;
+        scan.changed = true;
       } else {
         debugLog("mirror DELETE could not delete %lu %s time %llu size %llu crc %lu err %i",
                  static_cast<unsigned long>(result.code), path, entry->time, entry->size, entry->crc32, result.code);
@@ -792,7 +793,7 @@ void subFolderType::processEntries(const ScanHooks& hooks, const std::function<b
   if (renamed) {
     // New names may change the order of the list.
     std::lock_guard guard(lock_);
-    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return compareEntries(*a, *b) < 0; });
+    std::stable_sort(scan.files.begin(), scan.files.end(), [](const auto& a, const auto& b) { return compareEntries(*a, *b) < 0; });
   }
 }
 

@@ -1,14 +1,14 @@
-// A folder or sub folder of a hot folder's tree: the sorted list of the files
-// the last scans saw in its directory, the files the program is writing into
-// it, and its sub folders. The root is held inside its FolderNode; every
-// other sub folder is owned by its parent.
+// A folder or sub folder of a hot folder's tree: its scan state (`scan`: the
+// sorted list of the files the last scans saw in its directory, the files the
+// program is writing into it) and its sub folders. The root is held inside its
+// FolderNode; every other sub folder is owned by its parent.
 //
 // Folders that mirror (`mirror` not 0) also give every sub folder an identity
 // (`mirror.guid`, stored in the directory itself), keep its scan state in the folder
 // databases and keep the trees of their synchronised folders in step (renames,
 // creations, deletions; MirrorSync.cpp).
 //
-// Threads: `files`, `writeFiles`, the child list and the flags are changed
+// Threads: `scan.files`, `scan.writeFiles`, the child list and the flags are changed
 // under `lock()` (a recursive mutex every sub folder has). Entries and sub
 // folders are removed only under the owning folder's tree lock as well
 // (FolderNode::treeLock), which is also where download workers claim entries:
@@ -23,6 +23,7 @@
 #include "model/scan/FoundFile.h"
 #include "model/scan/MirrorLinks.h"
 #include "model/scan/SubFolderRecord.h"
+#include "model/scan/SubFolderScan.h"
 #include "model/files/TypedObject.h"
 
 #include <QString>
@@ -210,25 +211,8 @@ class subFolderType : public TypedObject {
   // left the tree: FolderNode::queueAfterScan).
   std::function<void()> zipJob;
   std::vector<std::unique_ptr<subFolderType>> children;
-  std::vector<std::unique_ptr<FoundFile>> files;       // sorted by time, then name ignoring case
-  std::vector<std::unique_ptr<FoundFile>> writeFiles;  // being written by the program
-  std::int64_t time = 0;
-  std::int64_t previousTime = 0;
-  // Raised by intake outside the tree's locks, read by workers that wait
-  // for a sub folder to rest (zip after a delay).
-  std::atomic<std::uint64_t> changeTick{0};
-  // Changed by the scan under the parent's lock (missedScans) or its own,
-  // read by workers that hold only the tree lock (is the sub folder still
-  // there?): atomic, so that such a look needs no scan lock.
-  std::atomic<int> missedScans{0};
-  int accessFailures = 0;  // FTP: failed attempts to enter the directory
-  bool changed = false;    // the database of this sub folder must be saved
-  bool firstScan = false;
-  int entriesSeen = 0;  // directory entries of the last listing
-  // The last whole listing of the directory had a name beginning with "._"
-  // (a Mac companion); true until a listing says otherwise. Intake looks for
-  // a file's companion only then.
-  bool listedCompanion = true;
+  // Its scan state: the listed and written files, times, missed scans (SubFolder.cpp).
+  SubFolderScan scan;
 
   // Its identity and links among synchronised folders (MirrorSync.cpp keeps them in step).
   MirrorLinks mirror;

@@ -29,8 +29,8 @@ void readAttributes(const LibXmlAttributes& attributes, subFolderType& sub) {
     const auto value = attributes.attribute(QLatin1String(name));
     return value ? int(leadingDecimal(*value)) : absent;
   };
-  sub.time = leadingDecimal(attributes.attribute(QStringLiteral("time")).value_or(QString()));
-  sub.firstScan = attributes.attribute(QStringLiteral("onlyscanmirror")) == QStringLiteral("1");
+  sub.scan.time = leadingDecimal(attributes.attribute(QStringLiteral("time")).value_or(QString()));
+  sub.scan.firstScan = attributes.attribute(QStringLiteral("onlyscanmirror")) == QStringLiteral("1");
   sub.mirror.create = attributes.attribute(QStringLiteral("create")) == QStringLiteral("1");
   if (const auto guid = attributes.attribute(QStringLiteral("guid"))) sub.mirror.guid.parse(*guid);
   sub.record.number = number("id", 0);
@@ -39,7 +39,7 @@ void readAttributes(const LibXmlAttributes& attributes, subFolderType& sub) {
   const QString archive = attributes.attribute(QStringLiteral("archivefilename")).value_or(QString());
   sub.record.archiveName = isStorableName(archive) ? archive : QString();
   // Without its archive file the sub folder's list is written anew.
-  sub.changed = sub.record.archiveName.isEmpty();
+  sub.scan.changed = sub.record.archiveName.isEmpty();
 }
 
 void readTree(FolderNode& folder, subFolderType& sub, const xmlNode* element) {

@@ -46,9 +46,9 @@ struct DatabaseFixture {
     subFolderType& root = folder->rootSubFolder;
     root.children.push_back(std::make_unique<subFolderType>(folder, &root, QStringLiteral("A"), false));
     subFolderType& a = *root.children.back();
-    a.time = 1'700'000'000;
+    a.scan.time = 1'700'000'000;
     a.mirror.guid = CGuid::fromString(u"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0");
-    a.changed = true;
+    a.scan.changed = true;
     const int states[] = {scanHandled, scanReady, scanDownloading};
     for (int i = 0; i < 3; ++i) {
       auto entry = std::make_unique<FoundFile>(QStringLiteral("f%1.pdf").arg(i), std::uint64_t(10 + i),
@@ -56,9 +56,9 @@ struct DatabaseFixture {
       entry->crc32 = 305419896u + std::uint32_t(i);
       entry->md5 = digest(std::uint8_t(16 * i));
       entry->scanState = states[i];
-      a.files.push_back(std::move(entry));
+      a.scan.files.push_back(std::move(entry));
     }
-    a.files[1]->renameTo = QStringLiteral("renamed.pdf");
+    a.scan.files[1]->renameTo = QStringLiteral("renamed.pdf");
     return a;
   }
 
@@ -121,7 +121,7 @@ TEST(FolderDatabase, AClosingSaveWritesTheSubFolderLinesAndTheFolderFileExactly)
                            "1700000002\tf1.pdf\t305419897\t11\t0\t101112131415161718191A1B1C1D1E1F\trenamed.pdf\n"
                            "1700000003\tf2.pdf\t305419898\t12\t0\t202122232425262728292A2B2C2D2E2F\n"));
   EXPECT_TRUE(mirrorFilesFolder(f.db).endsWith(QStringLiteral("DB files/Mirror files/")));
-  EXPECT_FALSE(a.changed);
+  EXPECT_FALSE(a.scan.changed);
 }
 
 TEST(FolderDatabase, TheTreeComesBackAfterACleanCloseAndAfterACrash) {
@@ -138,15 +138,15 @@ TEST(FolderDatabase, TheTreeComesBackAfterACleanCloseAndAfterACrash) {
     const subFolderType& a = *folder->rootSubFolder.children[0];
     EXPECT_EQ(a.name, QStringLiteral("A"));
     EXPECT_EQ(a.mirror.guid.toString(), QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"));
-    EXPECT_EQ(a.time, 1'700'000'000);
-    ASSERT_EQ(a.files.size(), 3u);
-    EXPECT_EQ(a.files[0]->name, QStringLiteral("f0.pdf"));
-    EXPECT_EQ(a.files[0]->scanState, scanHandled);
-    EXPECT_EQ(a.files[0]->md5, digest(0));
-    EXPECT_EQ(a.files[0]->crc32, 305419896u);
-    EXPECT_EQ(a.files[1]->renameTo, QStringLiteral("renamed.pdf"));
-    EXPECT_EQ(a.files[2]->scanState, scanReady);
-    for (const auto& entry : a.files) EXPECT_EQ(entry->seen, 0);
+    EXPECT_EQ(a.scan.time, 1'700'000'000);
+    ASSERT_EQ(a.scan.files.size(), 3u);
+    EXPECT_EQ(a.scan.files[0]->name, QStringLiteral("f0.pdf"));
+    EXPECT_EQ(a.scan.files[0]->scanState, scanHandled);
+    EXPECT_EQ(a.scan.files[0]->md5, digest(0));
+    EXPECT_EQ(a.scan.files[0]->crc32, 305419896u);
+    EXPECT_EQ(a.scan.files[1]->renameTo, QStringLiteral("renamed.pdf"));
+    EXPECT_EQ(a.scan.files[2]->scanState, scanReady);
+    for (const auto& entry : a.scan.files) EXPECT_EQ(entry->seen, 0);
     // The per-folder file is read once, then kept aside.
     EXPECT_FALSE(QFileInfo::exists(f.db + QStringLiteral("1.files.dat")));
     EXPECT_EQ(QFileInfo::exists(f.db + QStringLiteral("1.files.dat.OLD")), closing);
@@ -160,8 +160,8 @@ TEST(FolderDatabase, ASubFolderSavedWithoutEntriesLosesItsArchiveFile) {
   const QString archive = mirrorFilesFolder(f.db) + a.record.archiveName;
   ASSERT_TRUE(QFileInfo::exists(archive));
 
-  a.files.clear();
-  a.changed = true;
+  a.scan.files.clear();
+  a.scan.changed = true;
   ASSERT_TRUE(saveFolderDatabases(f.first.model, f.writer, f.paths(), false));
   EXPECT_FALSE(QFileInfo::exists(archive));
   EXPECT_TRUE(a.record.archiveName.isEmpty());
@@ -220,5 +220,5 @@ TEST(FolderDatabase, AnArchiveNameMustBeAPlainFileName) {
                              .toUtf8());
   loadFolderDatabases(f.first.model, f.writer, f.paths());
   EXPECT_TRUE(f.folder->rootSubFolder.record.archiveName.isEmpty());
-  EXPECT_TRUE(f.folder->rootSubFolder.files.empty());
+  EXPECT_TRUE(f.folder->rootSubFolder.scan.files.empty());
 }

@@ -113,7 +113,7 @@ TEST(MirrorSync, ARenamedSourceDirectoryIsRenamedInTheSynchronisedFolder) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(f.mirror->rootSubFolder.findChild(QStringLiteral("A")), nullptr);
   EXPECT_EQ(b->mirror.renameFrom, nullptr);
-  EXPECT_EQ(b->files.size(), 1u);
+  EXPECT_EQ(b->scan.files.size(), 1u);
   EXPECT_TRUE(f.scanSource().isEmpty());
 
   auto lock = f.s.model.activeFiles().lock();
@@ -192,7 +192,7 @@ TEST(MirrorSync, FolderStateQueriesOfTheZipConversion) {
   for (const int state : {scanHandled, scanReady}) {
     auto entry = std::make_unique<FoundFile>(QStringLiteral("f%1.pdf").arg(state), 1, 1);
     entry->scanState = state;
-    z.files.push_back(std::move(entry));
+    z.scan.files.push_back(std::move(entry));
   }
   const QString name = QStringLiteral("Z");
   EXPECT_FALSE(root.isAllFilesCopied(&name));
@@ -201,7 +201,7 @@ TEST(MirrorSync, FolderStateQueriesOfTheZipConversion) {
   EXPECT_FALSE(z.canPhysicallyDeleteFolder());
   EXPECT_EQ(root.deleteAllSubfolders(&name), &z);
   EXPECT_TRUE(z.mirror.toDelete);
-  z.files.clear();
+  z.scan.files.clear();
   EXPECT_TRUE(z.canPhysicallyDeleteFolder());
 }
 

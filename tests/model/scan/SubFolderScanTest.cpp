@@ -125,17 +125,17 @@ TEST(SubFolderScan, HiddenFilesOurTemporaryCopiesAndTheBackupFolderAreNeverTaken
 // intake looks for a file's companion only when a "._" name was listed.
 TEST(SubFolderScan, TheListingTellsWhetherTheFolderHoldsMacCompanions) {
   ScanFixture f;
-  EXPECT_TRUE(f.folder->rootSubFolder.listedCompanion) << "unknown before a listing";
+  EXPECT_TRUE(f.folder->rootSubFolder.scan.listedCompanion) << "unknown before a listing";
   f.write(QStringLiteral("a.pdf"));
   f.scan();
-  EXPECT_FALSE(f.folder->rootSubFolder.listedCompanion);
+  EXPECT_FALSE(f.folder->rootSubFolder.scan.listedCompanion);
   f.write(QStringLiteral("._b.pdf"));
   f.write(QStringLiteral("b.pdf"));
   f.scan();
-  EXPECT_TRUE(f.folder->rootSubFolder.listedCompanion);
+  EXPECT_TRUE(f.folder->rootSubFolder.scan.listedCompanion);
   ASSERT_TRUE(QFile::remove(f.path + QStringLiteral("._b.pdf")));
   f.scan();
-  EXPECT_FALSE(f.folder->rootSubFolder.listedCompanion);
+  EXPECT_FALSE(f.folder->rootSubFolder.scan.listedCompanion);
 }
 
 TEST(SubFolderScan, ActivationFoldersSeeOnlyXmlFiles) {
@@ -169,7 +169,7 @@ TEST(SubFolderScan, DeletedAndRenamedFilesLeaveTheList) {
   EXPECT_NE(f.entry(QStringLiteral("b.pdf")), nullptr);
   QFile::remove(f.path + QStringLiteral("b.pdf"));
   f.scan();
-  EXPECT_TRUE(f.folder->rootSubFolder.files.empty());
+  EXPECT_TRUE(f.folder->rootSubFolder.scan.files.empty());
 }
 
 TEST(SubFolderScan, AVanishedSubFolderIsDroppedAtTheSecondListingWithoutIt) {
