@@ -1,6 +1,7 @@
 #include "app/zip/ZipFormat.h"
 #include "app/zip/ZipReader.h"
 #include "app/zip/ZipWriter.h"
+#include "io/StagedFiles.h"
 
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
@@ -451,6 +452,37 @@ TEST(ZipReader, ReadsArchivesBehindOtherData) {
   // A target path is taken below the root, with one folder level created.
   EXPECT_EQ(reader->unzipItem(0, QStringLiteral("other/renamed.txt")), ok);
   EXPECT_EQ(testsupport::readFile(root + "/other/renamed.txt"), testsupport::readFile(source));
+}
+
+// An item unzipped into a file reserved for it (a staged entry) is written
+// in place through that file's handle, which stays open for its holder: no
+// second hidden file, no rename.
+TEST(ZipReader, AnItemGoesIntoItsReservedFileInPlace) {
+  testsupport::ProgramFolder folder;
+  const QString source = folder.file(QStringLiteral("s.txt"));
+  testsupport::writeFile(source, randomText(10000, 23));
+  const QString archive = folder.file(QStringLiteral("a.zip"));
+  auto writer = ZipWriter::create(archive, 0644);
+  ASSERT_EQ(writer->add(QStringLiteral("s.txt"), source), ok);
+  writer->close();
+  const QString root = folder.file(QStringLiteral("out"));
+  QDir().mkpath(root);
+  auto reader = ZipReader::open(archive, root);
+  ASSERT_TRUE(reader);
+  io::StagedFiles staged;
+  io::AsideFile* reserved = staged.reserve(root + QStringLiteral("/s.txt"));
+  ASSERT_NE(reserved, nullptr);
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(reserved->path()).constData(), &before), 0);
+  EXPECT_EQ(reader->unzipItem(0, *reserved), ok);
+  EXPECT_TRUE(reserved->valid()) << "left open for its holder";
+  struct stat after {};
+  ASSERT_EQ(::stat(QFile::encodeName(reserved->path()).constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no second hidden file";
+  EXPECT_EQ(reader->unzipItem(1, *reserved), badArguments) << "no such item";
+  EXPECT_TRUE(staged.commit().isEmpty());
+  EXPECT_EQ(testsupport::readFile(root + QStringLiteral("/s.txt")), testsupport::readFile(source));
 }
 
 TEST(ZipReader, Zip64ArchivesKeepTheCapsAndHostileCountsAreRefused) {
