@@ -428,14 +428,21 @@ with zipfile.ZipFile(sys.argv[1], "w", method) as z:
   }
 }
 
+// "plain.zip" in `folder` with the one item `itemName`: "s.txt", of random text.
+static QString oneItemArchive(const testsupport::ProgramFolder& folder, const QString& itemName, quint32 seed) {
+  const QString source = folder.file(QStringLiteral("s.txt"));
+  testsupport::writeFile(source, randomText(10000, seed));
+  const QString archive = folder.file(QStringLiteral("plain.zip"));
+  auto writer = ZipWriter::create(archive, 0644);
+  EXPECT_EQ(writer->add(itemName, source), ok);
+  writer->close();
+  return archive;
+}
+
 TEST(ZipReader, ReadsArchivesBehindOtherData) {
   testsupport::ProgramFolder folder;
+  const QString plain = oneItemArchive(folder, QStringLiteral("dir/s.txt"), 21);
   const QString source = folder.file(QStringLiteral("s.txt"));
-  testsupport::writeFile(source, randomText(10000, 21));
-  const QString plain = folder.file(QStringLiteral("plain.zip"));
-  auto writer = ZipWriter::create(plain, 0644);
-  ASSERT_EQ(writer->add(QStringLiteral("dir/s.txt"), source), ok);
-  writer->close();
   const QString prefixed = folder.file(QStringLiteral("sfx.exe"));
   testsupport::writeFile(prefixed, randomBytes(3000, 22) + testsupport::readFile(plain));
 
@@ -459,12 +466,8 @@ TEST(ZipReader, ReadsArchivesBehindOtherData) {
 // second hidden file, no rename.
 TEST(ZipReader, AnItemGoesIntoItsReservedFileInPlace) {
   testsupport::ProgramFolder folder;
+  const QString archive = oneItemArchive(folder, QStringLiteral("s.txt"), 23);
   const QString source = folder.file(QStringLiteral("s.txt"));
-  testsupport::writeFile(source, randomText(10000, 23));
-  const QString archive = folder.file(QStringLiteral("a.zip"));
-  auto writer = ZipWriter::create(archive, 0644);
-  ASSERT_EQ(writer->add(QStringLiteral("s.txt"), source), ok);
-  writer->close();
   const QString root = folder.file(QStringLiteral("out"));
   QDir().mkpath(root);
   auto reader = ZipReader::open(archive, root);
