@@ -7,6 +7,7 @@
 #include "app/zip/ZipReader.h"
 #include "io/AsideFile.h"
 #include "io/StagedFiles.h"
+#include "io/WriteTarget.h"
 #include "model/files/OutputJournal.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace actions {
@@ -54,15 +56,26 @@ void unpackFolder(const QString& targetFolder, const QString& path) {
   }
 }
 
-// Writes the entry to `path` (its place, or a hidden file staged beside it).
-void unpackFile(zip::ZipReader& reader, const UnpackRequest& request, const UnpackedEntry& entry, const QString& path) {
-  const QString relative = path.mid(request.targetFolder.size());
-  if (const zip::Result result = reader.unzipItem(entry.index, relative); result != zip::ok) {
-    throwFailAt(path, "Could not unzip to %s (%lu)", path, static_cast<unsigned long>(result));
-  }
+// Writes the entry to its place, or into the hidden file reserved beside it
+// (through that file's handle, closed once written).
+void unpackFile(zip::ZipReader& reader, const UnpackRequest& request, const UnpackedEntry& entry,
+                const io::WriteTarget& target) {
+  const QString& path = target.path();
+  io::AsideFile* reserved = target.reserved();
+  const zip::Result result =
+      reserved ? reader.unzipItem(entry.index, *reserved) : reader.unzipItem(entry.index, path.mid(request.targetFolder.size()));
+  if (result != zip::ok) throwFailAt(path, "Could not unzip to %s (%lu)", path, static_cast<unsigned long>(result));
   // An entry marked read-only must not block the next delivery of its name.
-  QFile unpacked(path);
-  unpacked.setPermissions(unpacked.permissions() | QFileDevice::WriteOwner);
+  if (!reserved) {
+    QFile unpacked(path);
+    unpacked.setPermissions(unpacked.permissions() | QFileDevice::WriteOwner);
+    return;
+  }
+  struct stat unpacked {};
+  if (::fstat(reserved->fd(), &unpacked) != 0 || ::fchmod(reserved->fd(), unpacked.st_mode | S_IWUSR) != 0 ||
+      !reserved->close()) {
+    throwFailAt(path, "Could not unzip to %s (%s)", path, platform::systemErrorText(errno));
+  }
 }
 
 // Every item is held to its stated size while it inflates: the stated sizes
@@ -176,9 +189,13 @@ void unpackArchive(const UnpackRequest& request, bool extract) {
     if (const QString folder = QFileInfo(entry.path).path(); request.journal && folder != QStringLiteral(".")) {
       unpackFolder(request.targetFolder, folder + u'/');
     }
-    const QString path = request.journal ? staged.reserve(places[i]) : places[i];
-    if (path.isEmpty()) throwW("Could not unzip to %s (%s)", places[i], platform::systemErrorText(errno));
-    unpackFile(*reader, request, entry, path);
+    if (!request.journal) {
+      unpackFile(*reader, request, entry, places[i]);
+      continue;
+    }
+    io::AsideFile* reserved = staged.reserve(places[i]);
+    if (!reserved) throwW("Could not unzip to %s (%s)", places[i], platform::systemErrorText(errno));
+    unpackFile(*reader, request, entry, *reserved);
   }
   if (!request.journal) return;
   for (const QString& target : job.commit(staged)) {

@@ -24,12 +24,6 @@ QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
 std::atomic<mode_t> theDeliveryMode{0644};
 
-// This thread's file held open for its writer (AsideFile::holdForWriter).
-AsideFile*& heldFile() {
-  thread_local AsideFile* held = nullptr;
-  return held;
-}
-
 }  // namespace
 
 namespace {
@@ -81,18 +75,6 @@ bool isAsideNameOf(const QString& name, const QString& targetName) {
 }
 
 AsideFile::AsideFile(const QString& target, mode_t mode, bool writeThrough) : target_(target) {
-  if (AsideFile* held = heldFile(); held && !writeThrough && held->path_ == target) {
-    heldFile() = nullptr;
-    // Emptied only when it is not: ext4 takes a truncation to nothing for a
-    // file being replaced and writes it out at its close.
-    struct stat held_state {};
-    if (::fstat(held->fd_, &held_state) == 0 && (held_state.st_size == 0 || ::ftruncate(held->fd_, 0) == 0)) {
-      fd_ = std::exchange(held->fd_, -1);
-      path_ = target;
-      inPlace_ = true;
-      return;
-    }
-  }
   const QFileInfo info(target);
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | (writeThrough ? O_DSYNC : 0);
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -113,20 +95,9 @@ AsideFile::AsideFile(const QString& target, mode_t mode, bool writeThrough) : ta
 
 AsideFile::~AsideFile() {
   const int saved = errno;
-  release();
   close();
-  // A file written in place is its holder's to remove.
-  if (!committed_ && !inPlace_ && !path_.isEmpty()) ::unlink(encoded(path_).constData());
+  if (!committed_ && !path_.isEmpty()) ::unlink(encoded(path_).constData());
   errno = saved;
-}
-
-void AsideFile::holdForWriter() {
-  if (AsideFile* last = heldFile(); last && last != this) last->close();
-  heldFile() = this;
-}
-
-void AsideFile::release() {
-  if (heldFile() == this) heldFile() = nullptr;
 }
 
 bool AsideFile::write(QByteArrayView bytes) {
@@ -147,13 +118,11 @@ bool AsideFile::write(QByteArrayView bytes) {
 bool AsideFile::sync() { return ::fsync(fd_) == 0; }
 
 bool AsideFile::close() {
-  release();
   if (fd_ < 0) return true;
   return ::close(std::exchange(fd_, -1)) == 0;
 }
 
 bool AsideFile::commit(bool replace) {
-  if (inPlace_) return committed_ = true;
   const bool ok =
       replace ? ::rename(encoded(path_).constData(), encoded(target_).constData()) == 0 : renameNoReplace(path_, target_);
   committed_ = ok;

@@ -35,10 +35,7 @@ class AsideFile {
  public:
   // Creates ".<target name>.vandrel-<pid>-<random>.vdtmp" in the target's folder with
   // exactly `mode` (the umask does not apply). valid() is false on failure,
-  // errno tells why. A target that is this thread's held file (below) is
-  // written in place instead, through the held handle: it is already a
-  // hidden file of ours, and a second one beside it with a rename onto it
-  // would only cost a file creation, a rename and a removal.
+  // errno tells why.
   AsideFile(const QString& target, mode_t mode, bool writeThrough = false);
   ~AsideFile();
   AsideFile(const AsideFile&) = delete;
@@ -59,18 +56,12 @@ class AsideFile {
   bool commit(bool replace);
   // sync, close and commit in one: what a whole-file writer does last.
   bool finish(bool replace);
-  // Keeps the file open for the next AsideFile of this thread made for its
-  // path (a writer that writes the staged file whole): that one takes the
-  // handle. One file a thread is held; holding another closes the last.
-  void holdForWriter();
 
  private:
-  void release();
   QString target_;
   QString path_;
   int fd_ = -1;
   bool committed_ = false;
-  bool inPlace_ = false;
 };
 
 // Renames `from` to `to` unless `to` exists (a dangling link counts);

@@ -20,12 +20,11 @@ bool StagedFiles::stage(const QString& target, QByteArrayView bytes) {
   return true;
 }
 
-QString StagedFiles::reserve(const QString& target) {
+AsideFile* StagedFiles::reserve(const QString& target) {
   auto file = std::make_unique<AsideFile>(target, deliveryMode());
-  if (!file->valid()) return {};
-  file->holdForWriter();
+  if (!file->valid()) return nullptr;
   files_.push_back(std::move(file));
-  return files_.back()->path();
+  return files_.back().get();
 }
 
 std::vector<StagedMove> StagedFiles::moves() const {

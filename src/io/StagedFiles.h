@@ -31,12 +31,12 @@ class StagedFiles {
   // Writes `bytes` to a hidden file for `target`, flushed and closed;
   // false with errno set when it could not.
   bool stage(const QString& target, QByteArrayView bytes);
-  // A hidden, empty file for `target` that a writer of its own (a PDF
-  // writer, an unpacker) then writes whole: its path, or empty with errno
-  // set. Held open for that writer (AsideFile::holdForWriter), which writes
-  // it in place. Not flushed here: the caller makes the folder durable
-  // before the journal's commit record.
-  QString reserve(const QString& target);
+  // A hidden, empty file for `target`, held open, that a writer of its own
+  // (a PDF writer, an unpacker) is then given (as an io::WriteTarget) and
+  // writes whole in place: the file, owned here, or null with errno set.
+  // Not flushed here: the caller makes the folder durable before the
+  // journal's commit record.
+  AsideFile* reserve(const QString& target);
   // The staged files: (hidden file, name).
   std::vector<StagedMove> moves() const;
   // Renames every staged file onto its name; the names of those that failed.

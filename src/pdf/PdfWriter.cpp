@@ -1,6 +1,6 @@
 #include "pdf/PdfWriter.h"
 
-#include "io/AsideFile.h"
+#include "io/WriteTarget.h"
 #include "pdf/QpdfDocument.h"
 
 #include <qpdf/Pipeline.hh>
@@ -20,11 +20,11 @@ namespace {
 QString writeErrorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 // qpdf's output goes into a file written beside the target, renamed over it
-// only when complete. qpdf hands over the file in pieces of a few bytes (a
+// only when complete (or into the file reserved for it, renamed by its holder). qpdf hands over the file in pieces of a few bytes (a
 // number, a keyword): they go to the file in blocks, not one write(2) each.
 class AsideFilePipeline : public Pipeline {
  public:
-  explicit AsideFilePipeline(io::AsideFile& file) : Pipeline("aside file", nullptr), file_(file) {
+  explicit AsideFilePipeline(io::TargetFile& file) : Pipeline("aside file", nullptr), file_(file) {
     buffer_.reserve(blockSize);
   }
   void write(unsigned char const* data, size_t length) override {
@@ -51,7 +51,7 @@ class AsideFilePipeline : public Pipeline {
     }
   }
 
-  io::AsideFile& file_;
+  io::TargetFile& file_;
   std::string buffer_;
 };
 
@@ -74,10 +74,11 @@ struct SourceFacts {
   QPDF* encryptedSource = nullptr;
 };
 
-// Writes the whole document to `path` through the safe writer.
-void writeQpdf(QPDF& qpdf, const QString& path, const WriteOptions& options, const WarningSink& warnings,
+// Writes the whole document to `target` through the safe writer.
+void writeQpdf(QPDF& qpdf, const io::WriteTarget& target, const WriteOptions& options, const WarningSink& warnings,
                const SourceFacts& sources = {}) {
-  io::AsideFile file(path, io::deliveryMode());
+  const QString& path = target.path();
+  io::TargetFile file(target, io::deliveryMode());
   if (!file.valid()) {
     throw PdfError(ErrorKind::writeFailed, QStringLiteral("Cannot create %1: %2").arg(path, writeErrorText()));
   }
@@ -230,8 +231,8 @@ void PdfWriter::appendPages(const PdfDocument& source, int first, int last) {
   impl_->passWarnings(source);
 }
 
-void PdfWriter::write(const QString& path, const WriteOptions& options) {
-  writeQpdf(impl_->qpdf, path, options, impl_->warnings, impl_->sources);
+void PdfWriter::write(const io::WriteTarget& target, const WriteOptions& options) {
+  writeQpdf(impl_->qpdf, target, options, impl_->warnings, impl_->sources);
 }
 
 void mergeFiles(const QStringList& inputs, const QString& output, WarningSink warnings, const WriteOptions& options) {
@@ -246,9 +247,9 @@ void mergeFiles(const QStringList& inputs, const QString& output, WarningSink wa
   writer.write(output, options);
 }
 
-void writeDocument(const PdfDocument& document, const QString& path, const WriteOptions& options,
+void writeDocument(const PdfDocument& document, const io::WriteTarget& target, const WriteOptions& options,
                    WarningSink warnings) {
-  writeQpdf(document.impl().qpdf, path, options, warnings);
+  writeQpdf(document.impl().qpdf, target, options, warnings);
 }
 
 void encryptFile(const QString& input, const QString& output, const Encryption& encryption, WarningSink warnings,

@@ -4,6 +4,7 @@
 // document; the documents it imports from must outlive it.
 #pragma once
 
+#include "io/WriteTarget.h"
 #include "pdf/PdfDocument.h"
 
 #include <QByteArray>
@@ -62,10 +63,10 @@ class PdfWriter {
   void appendPage(const PdfDocument& source, int page);
   // Appends pages `first` to `last` of `source`.
   void appendPages(const PdfDocument& source, int first, int last);
-  // Writes the document to `path`: into a temporary file beside it that
-  // replaces `path` only when complete. Object streams as qpdf chooses, not
-  // linearised. Throws writeFailed.
-  void write(const QString& path, const WriteOptions& options = {});
+  // Writes the document to `target`: a path, into a temporary file beside it
+  // that replaces it only when complete, or a file reserved for it, in place.
+  // Object streams as qpdf chooses, not linearised. Throws writeFailed.
+  void write(const io::WriteTarget& target, const WriteOptions& options = {});
 
  private:
   struct Impl;
@@ -76,8 +77,8 @@ class PdfWriter {
 void mergeFiles(const QStringList& inputs, const QString& output, WarningSink warnings = {},
                 const WriteOptions& options = {});
 
-// Writes `document`, changed or not, to `path` as PdfWriter::write does.
-void writeDocument(const PdfDocument& document, const QString& path, const WriteOptions& options = {},
+// Writes `document`, changed or not, to `target` as PdfWriter::write does.
+void writeDocument(const PdfDocument& document, const io::WriteTarget& target, const WriteOptions& options = {},
                    WarningSink warnings = {});
 
 // Writes `input` again, encrypted as `encryption` says.

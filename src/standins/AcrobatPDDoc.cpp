@@ -45,13 +45,13 @@ int AcrobatPDDoc::deletePages(int first, int last) {
 
 int AcrobatPDDoc::numPages() const { return int(pages_.size()); }
 
-bool AcrobatPDDoc::save(int /*flags*/, const QString& path) {
+bool AcrobatPDDoc::save(int /*flags*/, const io::WriteTarget& target) {
   if (!document_ || faultSwitchOn("acrobat.save")) return false;
   if (faultSwitchOn("acrobat.crash")) throw AutomationError("The remote procedure call failed.");
   try {
     pdf::PdfWriter writer(warnings_);
     for (int page : pages_) writer.appendPage(*document_, page);
-    writer.write(path);
+    writer.write(target);
   } catch (const pdf::PdfError& e) {
     if (warnings_) warnings_(e.text());
     return false;

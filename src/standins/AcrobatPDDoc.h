@@ -7,6 +7,7 @@
 // automation error on save).
 #pragma once
 
+#include "io/WriteTarget.h"
 #include "pdf/PdfDocument.h"
 
 #include <QString>
@@ -32,7 +33,7 @@ class AcrobatPDDoc {
   int deletePages(int first, int last);
   int numPages() const;
   // Writes the open document with its remaining pages; true when saved.
-  bool save(int flags, const QString& path);
+  bool save(int flags, const io::WriteTarget& target);
 
  private:
   explicit AcrobatPDDoc(pdf::WarningSink warnings) : warnings_(std::move(warnings)) {}

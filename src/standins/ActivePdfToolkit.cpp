@@ -34,8 +34,8 @@ int ActivePdfToolkit::numberOfPages(const QString& name) {
 
 void ActivePdfToolkit::closeInputFile() { input_.reset(); }
 
-int ActivePdfToolkit::openOutputFile(const QString& path) {
-  outputPath_ = path;
+int ActivePdfToolkit::openOutputFile(const io::WriteTarget& target) {
+  outputTarget_.emplace(target);
   output_.emplace(warnings_);
   merged_.clear();
   return 0;
@@ -78,7 +78,7 @@ std::shared_ptr<const pdf::PdfDocument> ActivePdfToolkit::sourceDocument(const Q
 void ActivePdfToolkit::closeOutputFile() {
   if (!output_) return;
   try {
-    output_->write(outputPath_);
+    output_->write(*outputTarget_);
   } catch (const pdf::PdfError& e) {
     output_.reset();
     merged_.clear();

@@ -30,7 +30,7 @@ class ActivePdfToolkit {
   int numberOfPages(const QString& name = {});
   void closeInputFile();
   // 0 on success.
-  int openOutputFile(const QString& path);
+  int openOutputFile(const io::WriteTarget& target);
   // Appends pages `first` to `last` (1 is the first) of `file` to the output;
   // 0 on success. Throws AutomationError for the toolkit's COM errors.
   int mergeFile(const QString& file, int first, int last);
@@ -56,7 +56,7 @@ class ActivePdfToolkit {
 
   pdf::WarningSink warnings_;
   std::shared_ptr<const pdf::PdfDocument> input_;
-  QString outputPath_;
+  std::optional<io::WriteTarget> outputTarget_;
   std::optional<pdf::PdfWriter> output_;
   // Sources of the output, open until it is written.
   std::list<std::shared_ptr<const pdf::PdfDocument>> merged_;

@@ -5,6 +5,7 @@
 #include "io/AsideFile.h"
 #include "io/DeferredSync.h"
 #include "io/StagedFiles.h"
+#include "io/WriteTarget.h"
 #include "pdf/PdfWriter.h"
 #include "platform/AtomicFile.h"
 #include "support/TestSupport.h"
@@ -171,10 +172,10 @@ TEST_F(AsideFileTest, ManyDeferredFilesAreFlushedAtOnceAndOneThatWentFailsTheSyn
   }
 }
 
-// A staged file (reserved hidden beside its target) is written whole by the
-// next writer of this thread in place, through the handle held for it: no
-// second hidden file beside it and no rename onto it. A reservation that no
-// writer took is closed by the next one, so the handles held stay one.
+// A staged file (reserved hidden beside its target) is handed to its writer,
+// which writes it whole in place through the reservation's own handle and
+// closes it: no second hidden file beside it, no rename onto it, and the name
+// is never opened again (a closed reservation is not written a second time).
 TEST_F(AsideFileTest, AReservedStagedFileIsWrittenInPlaceByItsWriter) {
   const QString pages = folder_.file(QStringLiteral("staged"));
   ASSERT_TRUE(QDir().mkpath(pages));
@@ -182,33 +183,44 @@ TEST_F(AsideFileTest, AReservedStagedFileIsWrittenInPlaceByItsWriter) {
   const auto before = openHandles();
   {
     io::StagedFiles staged;
-    const QString first = staged.reserve(pages + QStringLiteral("/1.pdf"));
-    ASSERT_FALSE(first.isEmpty());
+    io::AsideFile* first = staged.reserve(pages + QStringLiteral("/1.pdf"));
+    ASSERT_NE(first, nullptr);
+    const QString hidden = first->path();
     struct stat reserved {};
-    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &reserved), 0);
-    pdf::PdfWriter().write(first);
+    ASSERT_EQ(::stat(QFile::encodeName(hidden).constData(), &reserved), 0);
+    pdf::PdfWriter().write(*first);
     struct stat written {};
-    ASSERT_EQ(::stat(QFile::encodeName(first).constData(), &written), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(hidden).constData(), &written), 0);
     EXPECT_EQ(written.st_ino, reserved.st_ino) << "written in place, not replaced by a rename";
     EXPECT_GT(written.st_size, 0);
     EXPECT_EQ(written.st_mode & 07777, io::deliveryMode());
+    EXPECT_FALSE(first->valid()) << "closed by its writer";
     EXPECT_EQ(QDir(pages).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no second hidden file";
+    EXPECT_FALSE(io::writeWholeFile(*first, "again", 0644)) << "a closed reservation is not opened again";
 
-    for (int page = 2; page <= 50; ++page) ASSERT_FALSE(staged.reserve(pages + QStringLiteral("/%1.pdf").arg(page)).isEmpty());
-    EXPECT_LE(openHandles(), before + 1) << "a reservation no writer took is closed by the next";
+    for (int page = 2; page <= 50; ++page) {
+      io::AsideFile* next = staged.reserve(pages + QStringLiteral("/%1.pdf").arg(page));
+      ASSERT_NE(next, nullptr);
+      if (page < 50) {
+        ASSERT_TRUE(io::writeWholeFile(*next, QByteArray::number(page), 0644));
+      }
+    }
+    EXPECT_EQ(openHandles(), before + 1) << "only the reservation no writer took is open";
     EXPECT_TRUE(io::writeWholeFile(pages + QStringLiteral("/other.pdf"), "not staged", 0644));
     EXPECT_TRUE(staged.commit().isEmpty());
   }
   EXPECT_EQ(openHandles(), before);
   EXPECT_TRUE(testsupport::readFile(pages + QStringLiteral("/1.pdf")).startsWith("%PDF-"));
+  EXPECT_EQ(testsupport::readFile(pages + QStringLiteral("/49.pdf")), "49");
   EXPECT_TRUE(testsupport::readFile(pages + QStringLiteral("/50.pdf")).isEmpty());
   EXPECT_EQ(QDir(pages).entryList(QDir::Files | QDir::Hidden).size(), 51) << "nothing hidden left";
   {
     // A write into a reservation that fails leaves nothing once the job goes.
     io::StagedFiles staged;
-    const QString cut = staged.reserve(pages + QStringLiteral("/cut.pdf"));
-    io::AsideFile writer(cut, 0644);
-    ASSERT_EQ(writer.path(), cut);
+    io::AsideFile* cut = staged.reserve(pages + QStringLiteral("/cut.pdf"));
+    ASSERT_NE(cut, nullptr);
+    io::TargetFile writer(*cut, 0644);
+    ASSERT_TRUE(writer.valid());
     ASSERT_TRUE(writer.write("half a page"));
   }
   EXPECT_FALSE(QFile::exists(pages + QStringLiteral("/cut.pdf")));

@@ -194,9 +194,9 @@ bool ASplit::doAction(File& file, ActionEnvironment& environment) {
   io::DeferredSync pagesOnDisk(destinationFolder->path());
   for (qsizetype i = 0; i < targets.size(); ++i) {
     debugLog("splitting page %i", int(i));
-    const QString staged = pageFiles.reserve(targets[i]);
-    if (staged.isEmpty()) throwAt(targets[i], "Could not open output file %s (%s)", targets[i], platform::systemErrorText(errno));
-    engine->writePage(int(i) + 1, staged);
+    io::AsideFile* staged = pageFiles.reserve(targets[i]);
+    if (!staged) throwAt(targets[i], "Could not open output file %s (%s)", targets[i], platform::systemErrorText(errno));
+    engine->writePage(int(i) + 1, *staged);
     if (!ownModel().runState().processingRunning.load()) return false;
   }
   engine->close();

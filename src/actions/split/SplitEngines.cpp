@@ -30,14 +30,14 @@ class InternalEngine : public SplitEngine {
     pages = input_->pageCount();
     return true;
   }
-  void writePage(int page, const QString& target) override {
+  void writePage(int page, const io::WriteTarget& target) override {
     try {
       pdf::PdfWriter writer(traceWarning);
       writer.appendPage(*input_, page);
       writer.write(target);
     } catch (const pdf::PdfError& e) {
       debugLog("Split page %i: %s", page, e.text());
-      if (e.kind() == pdf::ErrorKind::writeFailed) throwAt(target, "Could not open output file %s", target);
+      if (e.kind() == pdf::ErrorKind::writeFailed) throwAt(target.path(), "Could not open output file %s", target.path());
       throwFail("Error importing page %i in %s", page, path_);
     }
   }
@@ -64,7 +64,7 @@ class AcrobatEngine : public SplitEngine {
     doc_->close();
     return true;
   }
-  void writePage(int page, const QString& target) override {
+  void writePage(int page, const io::WriteTarget& target) override {
     try {
       if (!doc_->open(path_)) throwFail("Acrobat could not open PDF");
       const int i = page - 1;
@@ -78,7 +78,7 @@ class AcrobatEngine : public SplitEngine {
       }
       if (!doc_->save(platform::standin::AcrobatPDDoc::fullSaveCollectGarbage, target)) {
         doc_->close();
-        throwFailAt(target, "Acrobat could not save pdf %s", target);
+        throwFailAt(target.path(), "Acrobat could not save pdf %s", target.path());
       }
       doc_->close();
     } catch (const platform::standin::AutomationError& e) {
@@ -107,7 +107,7 @@ class ActivePdfEngine : public SplitEngine {
     toolkit_->closeInputFile();
     return true;
   }
-  void writePage(int page, const QString& target) override {
+  void writePage(int page, const io::WriteTarget& target) override {
     try {
       // The toolkit's results are not checked: its failures are COM errors.
       toolkit_->openOutputFile(target);

@@ -3,6 +3,8 @@
 // same layer). An engine object lives for one split, on the action worker.
 #pragma once
 
+#include "io/WriteTarget.h"
+
 #include <QString>
 
 #include <memory>
@@ -14,9 +16,9 @@ class SplitEngine {
   virtual ~SplitEngine() = default;
   // Opens the PDF and counts its pages; false when it cannot be opened.
   virtual bool open(const QString& path, int& pages) = 0;
-  // Writes PDF page `page` (1 is the first) alone to `target`. Throws
-  // CWException with the engine's texts.
-  virtual void writePage(int page, const QString& target) = 0;
+  // Writes PDF page `page` (1 is the first) alone to `target` (a staged
+  // page's reserved file). Throws CWException with the engine's texts.
+  virtual void writePage(int page, const io::WriteTarget& target) = 0;
   // Releases the opened PDF.
   virtual void close() = 0;
 };

@@ -380,7 +380,6 @@ Result ZipReader::extractFile(const Entry& entry, const Item& item, const QStrin
   if (!folder) return refusal;
   const QString finalPath = *folder + u'/' + relativePath.mid(slash + 1);
   if (QFileInfo(finalPath).isDir()) return cantOpenFile;
-  if (entry.flags & flagEncrypted) return corrupt;
 
   // Written beside the target and renamed over it once its size and CRC-32
   // checked out, so no reader ever sees a half-written file.
@@ -389,11 +388,36 @@ Result ZipReader::extractFile(const Entry& entry, const Item& item, const QStrin
   const QString finalName = relativePath.mid(slash + 1);
   QTemporaryFile output(*folder + u'/' + io::asideNameStart(finalName) + QStringLiteral("XXXXXX.vdtmp"));
   if (!output.open()) return cantOpenFile;
+  // Written through Qt, which opened it (see platform::openForReading).
+  const auto write = [&output](QByteArrayView bytes) { return output.write(bytes.data(), bytes.size()) == bytes.size(); };
+  if (const Result written = writeItem(entry, item, write); written != ok) return written;
+  if (!output.flush() || !setModeAndTimes(output.handle(), entry, item)) return writeFailed;
+  output.close();
+  if (::rename(QFile::encodeName(output.fileName()).constData(), QFile::encodeName(finalPath).constData()) != 0) {
+    return cantOpenFile;
+  }
+  output.setAutoRemove(false);
+  return ok;
+}
+
+Result ZipReader::unzipItem(int index, io::AsideFile& reserved) {
+  if (index < 0 || index >= count_) return finish(badArguments);
+  Entry entry;
+  Item item;
+  if (const Result read = readEntry(index, entry, item); read != ok) return finish(read);
+  if (isFolderItem(item)) return finish(badArguments);
+  if (!reserved.valid()) return finish(cantOpenFile);
+  const Result written = writeItem(entry, item, [&reserved](QByteArrayView bytes) { return reserved.write(bytes); });
+  if (written != ok) return finish(written);
+  return finish(setModeAndTimes(reserved.fd(), entry, item) ? ok : writeFailed);
+}
+
+Result ZipReader::writeItem(const Entry& entry, const Item& item, const std::function<bool(QByteArrayView)>& write) {
+  if (entry.flags & flagEncrypted) return corrupt;
   // The item's bytes -> inflate (unless stored) -> no more than the stated
   // size -> CRC-32 and the file, through the pipeline. The archive is read
   // with pread, so its own position stays as the directory walk left it.
-  // Written through Qt, which opened it (see platform::openForReading).
-  FunctionSink file([&output](QByteArrayView bytes) { return output.write(bytes.data(), bytes.size()) == bytes.size(); });
+  FunctionSink file(write);
   Crc32Stage crc;
   TeeStage checked{&crc, &file};
   LimitStage stated(checked, entry.uncompressedSize);
@@ -419,20 +443,16 @@ Result ZipReader::extractFile(const Entry& entry, const Item& item, const QStrin
     return corrupt;
   }
 
+  return ok;
+}
+
+bool ZipReader::setModeAndTimes(int fd, const Entry& entry, const Item& item) {
   mode_t mode = 0644;
   if ((entry.madeBy >> 8) == unixHost && (entry.externalAttributes & 0x00400000)) mode |= 0111;
   if (item.attributes & readOnly) mode &= ~mode_t{0222};
   const struct timespec times[2] = {{static_cast<time_t>(item.accessTime), 0},
                                     {static_cast<time_t>(item.modificationTime), 0}};
-  if (!output.flush() || ::fchmod(output.handle(), mode) != 0 || ::futimens(output.handle(), times) != 0) {
-    return writeFailed;
-  }
-  output.close();
-  if (::rename(QFile::encodeName(output.fileName()).constData(), QFile::encodeName(finalPath).constData()) != 0) {
-    return cantOpenFile;
-  }
-  output.setAutoRemove(false);
-  return ok;
+  return ::fchmod(fd, mode) == 0 && ::futimens(fd, times) == 0;
 }
 
 }  // namespace zip

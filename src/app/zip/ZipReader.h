@@ -13,11 +13,14 @@
 #pragma once
 
 #include "app/zip/ZipResult.h"
+#include "io/AsideFile.h"
 #include "platform/UniqueFd.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,6 +65,9 @@ class ZipReader {
   Result unzipItem(int index);
   // Unzips a file item to `target`, a path relative to the root.
   Result unzipItem(int index, const QString& target);
+  // Unzips a file item into `reserved` (io::StagedFiles::reserve) in place,
+  // through its handle, which stays open; its holder renames it.
+  Result unzipItem(int index, io::AsideFile& reserved);
 
   Result lastResult() const { return lastResult_; }
 
@@ -89,6 +95,10 @@ class ZipReader {
   Result checkItemsApart();
   Result unzipTo(int index, const std::optional<QString>& target);
   Result extractFile(const Entry& entry, const Item& item, const QString& relativePath, Result refusal);
+  // Inflates the item (unless stored) into `write`, checked against its stated size and CRC-32.
+  Result writeItem(const Entry& entry, const Item& item, const std::function<bool(QByteArrayView)>& write);
+  // The item's mode (read-only, executable) and times, on the written file.
+  static bool setModeAndTimes(int fd, const Entry& entry, const Item& item);
   std::optional<QString> folderInsideRoot(const QString& relativeFolder) const;
   Result finish(Result result) { return lastResult_ = result; }
 

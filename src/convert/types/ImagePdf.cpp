@@ -12,6 +12,7 @@
 #include "convert/types/ImagePdfWriter.h"
 #include "io/DeferredSync.h"
 #include "io/StagedFiles.h"
+#include "io/WriteTarget.h"
 #include "model/files/File.h"
 #include "model/files/FileNameText.h"
 #include "model/files/OutputJournal.h"
@@ -20,8 +21,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -55,9 +54,9 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   OutputJob delivery(job.outputJournal, file.tempName, file.actionIndex(), isLastUse(file));
   delivery.stage(withMetadata ? QStringList{outputPath, sidecarPath(outputPath)} : QStringList{outputPath});
   io::StagedFiles outputs;
-  const QString staged = outputs.reserve(outputPath);
+  io::AsideFile* staged = outputs.reserve(outputPath);
   const std::unique_ptr<imagepdf::t2p_context> t2p = imagepdf::t2p_init();
-  if (staged.isEmpty()) throwFailAt(outputPath, "Can't open output file %s for writing", outputPath);
+  if (!staged) throwFailAt(outputPath, "Can't open output file %s for writing", outputPath);
   ReadImage image = take();
   file.bytesDone = file.size / 2;
   QString encoderError;
@@ -93,21 +92,11 @@ void imageToPdf(ConvertJob& job, const std::function<ReadImage()>& take) {
   file.bytesDone = file.size;
   // A failed write (a full disk) fails the file instead of leaving a cut PDF;
   // the PDF and its folder are on disk before it is named.
-  // The staged file is ours, made with O_EXCL; a link planted at its name
-  // since is never written through.
-  const int fd = t2p->t2p_error == 0 ? ::open(QFile::encodeName(staged).constData(),
-                                              O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
-                                     : -1;
-  bool written = fd >= 0;
-  for (qsizetype done = 0; written && done < document.size();) {
-    const ssize_t n = ::write(fd, document.constData() + done, std::size_t(document.size() - done));
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    done += n > 0 ? n : 0;
-  }
-  written = written && ::fsync(fd) == 0;
-  if (fd >= 0) ::close(fd);
-  if (!written || !io::DeferredSync(destinationFolderPath(job)).sync()) conversionFailed(job, outputPath);
+  // Written in place through the staged file's own handle, and flushed
+  // under its hidden name before that name goes.
+  io::DeferredSync pdfOnDisk(destinationFolderPath(job));
+  const bool written = t2p->t2p_error == 0 && io::writeWholeFile(*staged, document, io::deliveryMode());
+  if (!written || !pdfOnDisk.sync()) conversionFailed(job, outputPath);
   const QStringList failed = delivery.commit(outputs);
   if (failed.contains(outputPath)) conversionFailed(job, outputPath);
   for (const QString& target : failed) writelog("Could not open file %s", target);

@@ -14,6 +14,7 @@
 #include "engine/copy/TargetPreparation.h"
 #include "io/DeferredSync.h"
 #include "io/StagedFiles.h"
+#include "io/WriteTarget.h"
 #include "model/files/File.h"
 #include "model/files/OutputJournal.h"
 #include "model/flow/RunState.h"
@@ -83,6 +84,19 @@ QString fileNameSafe(QString name) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('_');
   }
   return name;
+}
+
+// Copies `source` (a separation already in the output's format) whole into `target`.
+bool copyInto(const QString& source, const io::WriteTarget& target) {
+  QFile in(source);
+  io::TargetFile out(target, io::deliveryMode());
+  if (!in.open(QIODevice::ReadOnly) || !out.valid()) return false;
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  qint64 read = 0;
+  while ((read = in.read(block.data(), block.size())) > 0) {
+    if (!out.write(QByteArrayView(block.constData(), read))) return false;
+  }
+  return read == 0 && out.finish();
 }
 
 }  // namespace
@@ -186,14 +200,13 @@ void renderSeparations(ConvertJob& job, RenderPaths paths) {
   for (std::size_t i = list.size(); i-- > 0;) {
     const QString& target = targets[qsizetype(i)];
     debugLog("render separation %s", target);
-    const QString staged = inks.reserve(target);
-    if (staged.isEmpty()) throwAt(target, "Could not open output file %s (%s)", target, platform::systemErrorText(errno));
+    io::AsideFile* staged = inks.reserve(target);
+    if (!staged) throwAt(target, "Could not open output file %s (%s)", target, platform::systemErrorText(errno));
     if (action.renderOutput() == toTiff) {
-      if (!QFile::remove(staged) || !QFile::copy(list[i].source, staged)) throwAt(target, "Could not open output file %s", target);
-      // Flushed with the other inks before they are named.
-      io::deferSyncOf(staged);
+      // Copied into the staged file's own handle, flushed with the other inks before they are named.
+      if (!copyInto(list[i].source, *staged)) throwAt(target, "Could not open output file %s", target);
     } else {
-      saveImage(list[i].source, staged, action.renderOutput(), action.dpi);
+      saveImage(list[i].source, *staged, action.renderOutput(), action.dpi);
     }
     if (job.stopEvent.isSet()) throwW("User pressed disconnect");
   }

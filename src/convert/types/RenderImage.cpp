@@ -2,7 +2,6 @@
 
 #include "app/CWException.h"
 #include "app/PathFailures.h"
-#include "io/AsideFile.h"
 
 #include <Magick++.h>
 
@@ -29,7 +28,7 @@ QString insertBeforeExtension(const QString& path, const QString& word) {
   return path.left(dot + 1) + word + QLatin1Char('.') + path.mid(dot + 1);
 }
 
-void saveImage(const QString& source, const QString& target, int output, int dpi) {
+void saveImage(const QString& source, const io::WriteTarget& target, int output, int dpi) {
   initialiseOnce();
   // Bytes in and out: the library would read "[...]" or "name:" in a path
   // as a frame selection or a coder.
@@ -51,11 +50,11 @@ void saveImage(const QString& source, const QString& target, int output, int dpi
     image.magick(formats[output]);
     image.write(&encoded);
   } catch (const Magick::Exception&) {
-    throwFailAt(target, "Could not save image %s", target);
+    throwFailAt(target.path(), "Could not save image %s", target.path());
   }
   const QByteArrayView encodedBytes(static_cast<const char*>(encoded.data()), qsizetype(encoded.length()));
   if (!io::writeWholeFile(target, encodedBytes, io::deliveryMode())) {
-    throwFailAt(target, "Could not save image %s", target);
+    throwFailAt(target.path(), "Could not save image %s", target.path());
   }
 }
 

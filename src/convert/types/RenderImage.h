@@ -3,6 +3,8 @@
 // rendering's resolution kept), and the naming helper of separations.
 #pragma once
 
+#include "io/WriteTarget.h"
+
 #include <QString>
 
 namespace render {
@@ -18,6 +20,6 @@ QString insertBeforeExtension(const QString& path, const QString& word);
 // Reads `source` and writes it to `target` in the output's format. Throws
 // (throwFail) "gdiplus could not open %s" when the source cannot be read and
 // "Could not save image %s" when the target cannot be written.
-void saveImage(const QString& source, const QString& target, int output, int dpi);
+void saveImage(const QString& source, const io::WriteTarget& target, int output, int dpi);
 
 }  // namespace render

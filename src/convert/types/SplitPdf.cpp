@@ -98,9 +98,9 @@ void splitToPdf(ConvertJob& job) {
   for (int page = 1; page <= pages; ++page) {
     file.bytesDone = file.size * std::uint64_t(page) / std::uint64_t(pages);
     debugLog("AConvert::splitToPDF page %i", page);
-    const QString staged = pageFiles.reserve(targets[page - 1]);
-    if (staged.isEmpty()) throwAt(targets[page - 1], "Could not open output file %s (%s)", targets[page - 1], platform::systemErrorText(errno));
-    engine->writePage(page, staged);
+    io::AsideFile* staged = pageFiles.reserve(targets[page - 1]);
+    if (!staged) throwAt(targets[page - 1], "Could not open output file %s (%s)", targets[page - 1], platform::systemErrorText(errno));
+    engine->writePage(page, *staged);
   }
   engine->close();
   // The pages are on disk before they are named and their source goes.

@@ -1,6 +1,7 @@
 #include "app/zip/ZipFormat.h"
 #include "app/zip/ZipReader.h"
 #include "app/zip/ZipWriter.h"
+#include "io/StagedFiles.h"
 
 #include "support/ChildProcess.h"
 #include "support/TestSupport.h"
@@ -427,14 +428,21 @@ with zipfile.ZipFile(sys.argv[1], "w", method) as z:
   }
 }
 
+// "plain.zip" in `folder` with the one item `itemName`: "s.txt", of random text.
+static QString oneItemArchive(const testsupport::ProgramFolder& folder, const QString& itemName, quint32 seed) {
+  const QString source = folder.file(QStringLiteral("s.txt"));
+  testsupport::writeFile(source, randomText(10000, seed));
+  const QString archive = folder.file(QStringLiteral("plain.zip"));
+  auto writer = ZipWriter::create(archive, 0644);
+  EXPECT_EQ(writer->add(itemName, source), ok);
+  writer->close();
+  return archive;
+}
+
 TEST(ZipReader, ReadsArchivesBehindOtherData) {
   testsupport::ProgramFolder folder;
+  const QString plain = oneItemArchive(folder, QStringLiteral("dir/s.txt"), 21);
   const QString source = folder.file(QStringLiteral("s.txt"));
-  testsupport::writeFile(source, randomText(10000, 21));
-  const QString plain = folder.file(QStringLiteral("plain.zip"));
-  auto writer = ZipWriter::create(plain, 0644);
-  ASSERT_EQ(writer->add(QStringLiteral("dir/s.txt"), source), ok);
-  writer->close();
   const QString prefixed = folder.file(QStringLiteral("sfx.exe"));
   testsupport::writeFile(prefixed, randomBytes(3000, 22) + testsupport::readFile(plain));
 
@@ -451,6 +459,33 @@ TEST(ZipReader, ReadsArchivesBehindOtherData) {
   // A target path is taken below the root, with one folder level created.
   EXPECT_EQ(reader->unzipItem(0, QStringLiteral("other/renamed.txt")), ok);
   EXPECT_EQ(testsupport::readFile(root + "/other/renamed.txt"), testsupport::readFile(source));
+}
+
+// An item unzipped into a file reserved for it (a staged entry) is written
+// in place through that file's handle, which stays open for its holder: no
+// second hidden file, no rename.
+TEST(ZipReader, AnItemGoesIntoItsReservedFileInPlace) {
+  testsupport::ProgramFolder folder;
+  const QString archive = oneItemArchive(folder, QStringLiteral("s.txt"), 23);
+  const QString source = folder.file(QStringLiteral("s.txt"));
+  const QString root = folder.file(QStringLiteral("out"));
+  QDir().mkpath(root);
+  auto reader = ZipReader::open(archive, root);
+  ASSERT_TRUE(reader);
+  io::StagedFiles staged;
+  io::AsideFile* reserved = staged.reserve(root + QStringLiteral("/s.txt"));
+  ASSERT_NE(reserved, nullptr);
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(reserved->path()).constData(), &before), 0);
+  EXPECT_EQ(reader->unzipItem(0, *reserved), ok);
+  EXPECT_TRUE(reserved->valid()) << "left open for its holder";
+  struct stat after {};
+  ASSERT_EQ(::stat(QFile::encodeName(reserved->path()).constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(QDir(root).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no second hidden file";
+  EXPECT_EQ(reader->unzipItem(1, *reserved), badArguments) << "no such item";
+  EXPECT_TRUE(staged.commit().isEmpty());
+  EXPECT_EQ(testsupport::readFile(root + QStringLiteral("/s.txt")), testsupport::readFile(source));
 }
 
 TEST(ZipReader, Zip64ArchivesKeepTheCapsAndHostileCountsAreRefused) {
