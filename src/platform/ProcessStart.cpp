@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QList>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -27,12 +28,17 @@ qint64 processStartMs() {
   if (fields.size() < 20) return 0;
   const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
   const qint64 startTicks = fields[19].toLongLong();
-  qint64 bootTime = 0;
-  for (const QByteArray& line : readProcFile("/proc/stat").split('\n')) {
-    if (line.startsWith("btime ")) bootTime = line.mid(6).trimmed().toLongLong();
-  }
-  if (bootTime == 0 || ticksPerSecond <= 0) return 0;
-  return bootTime * 1000 + startTicks * 1000 / ticksPerSecond;
+  if (ticksPerSecond <= 0 || startTicks <= 0) return 0;
+  // The start is counted on the boot clock; the wall clock now minus the
+  // time since then keeps its ticks' precision (the boot time in /proc/stat
+  // has whole seconds only, which would put the start up to a second early
+  // and take the last writes of a run killed just before for this one's).
+  timespec boot{};
+  timespec wall{};
+  if (::clock_gettime(CLOCK_BOOTTIME, &boot) != 0 || ::clock_gettime(CLOCK_REALTIME, &wall) != 0) return 0;
+  const qint64 sinceBootMs = qint64(boot.tv_sec) * 1000 + boot.tv_nsec / 1'000'000;
+  const qint64 wallMs = qint64(wall.tv_sec) * 1000 + wall.tv_nsec / 1'000'000;
+  return wallMs - (sinceBootMs - startTicks * 1000 / ticksPerSecond);
 }
 
 }  // namespace platform

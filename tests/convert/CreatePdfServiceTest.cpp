@@ -420,7 +420,8 @@ TEST(CreatePdfService, PdfsAndSidecarsArriveExactlyOnceAcrossHardKills) {
     EXPECT_EQ(testsupport::qpdfCheckFailure(out + QStringLiteral("/scan%1.PDF").arg(n)), QString()) << n;
   }
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  // Judged once the service has ended: a running one may be rewriting its journal.
+  ServiceHome::stop(*vandrel);
   const QStringList hidden = testsupport::hiddenTemporaryFilesBelow(home.folder());
   EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
-  ServiceHome::stop(*vandrel);
 }

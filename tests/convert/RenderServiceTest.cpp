@@ -295,7 +295,8 @@ TEST(RenderService, InksOfSeparationsArriveExactlyOnceAcrossHardKills) {
   EXPECT_EQ(filesIn(out).join(u'|').toStdString(), expected.join(u'|').toStdString());
   for (const QString& name : expected) EXPECT_TRUE(formatOf(readFile(out + u'/' + name)) == Format::png) << name.toStdString();
   EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  // Judged once the service has ended: a running one may be rewriting its journal.
+  ServiceHome::stop(*vandrel);
   const QStringList hidden = testsupport::hiddenTemporaryFilesBelow(home.folder());
   EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
-  ServiceHome::stop(*vandrel);
 }
