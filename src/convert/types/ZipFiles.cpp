@@ -20,6 +20,7 @@
 #include "model/flow/FolderNode.h"
 #include "model/flow/RunState.h"
 #include "model/scan/FoundFile.h"
+#include "model/scan/MirrorSync.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/Paths.h"
@@ -77,7 +78,7 @@ SubFolderState subFolderState(FolderNode& hot, const QString& sub) {
     std::lock_guard guard(root.lock());
     if (const subFolderType* child = root.findChild(sub)) state.changeTick = child->scan.changeTick;
   }
-  state.allCopied = root.isAllFilesCopied(&sub);
+  state.allCopied = MirrorSync(root).isAllFilesCopied(&sub);
   return state;
 }
 
@@ -126,7 +127,9 @@ void setSubFilesToDelete(FolderNode& hot, const std::vector<std::pair<QString, Q
 void setDeleteFile(const File& file) {
   if (!file.hotFolder) return;
   std::lock_guard tree(file.hotFolder->treeLock());
-  if (subFolderType* where = file.hotFolder->findTargetFolder(file.folder, false)) where->setDeleteFile(file.name);
+  if (subFolderType* where = file.hotFolder->findTargetFolder(file.folder, false)) {
+    MirrorSync(*where).setDeleteFile(file.name);
+  }
 }
 
 // Under the active-files lock.
@@ -222,7 +225,7 @@ void zipFile(ConvertJob& job) {
     if (!state.allCopied) {
       waitText = QStringLiteral("Waiting for file to finish download");
     } else if (elapsed >= delay) {
-      watch = file.hotFolder->rootSubFolder.deleteAllSubfolders(&sub, resumeWhenGone(active, file.id()));
+      watch = MirrorSync(file.hotFolder->rootSubFolder).deleteAllSubfolders(&sub, resumeWhenGone(active, file.id()));
       if (watch) waitText = QStringLiteral("Waiting for folder to be deleted");
     }
     std::vector<std::pair<QString, QString>> waiting;  // folder and name of each member put to wait

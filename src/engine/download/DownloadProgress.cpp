@@ -8,6 +8,7 @@
 #include "engine/intake/Intake.h"
 #include "engine/upload/FtpCleanUp.h"
 #include "model/flow/FolderNode.h"
+#include "model/scan/MirrorSync.h"
 #include "model/scan/SubFolder.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -276,7 +277,7 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
   const std::uint64_t took = platform::tickCount() - start;
   if (took > 3000) debugLog("check contents tick %lu  %s", static_cast<unsigned long>(took), folder.name);
 
-  sub.renameCreateSubfolders(access);
+  MirrorSync(sub).renameCreateSubfolders(access);
   if (sub.mirror.renameTo) {
     debugLog("downloadProgress::processSubfolder %s renameTo %s - no files copied", sub.getPathText(),
              sub.mirror.renameTo->getPathText());
@@ -307,7 +308,7 @@ void downloadProgress::processSubfolder(FolderNode& folder, subFolderType& sub, 
     subFolderType* child = walk[i];
     if (!holdsChild(sub, child) || child->scan.missedScans != 0 || child->mirror.create) continue;
     processSubfolder(folder, *child, cleanUp);
-    if (holdsChild(sub, child) && child->mirror.toDelete && child->canPhysicallyDeleteFolder()) {
+    if (holdsChild(sub, child) && child->mirror.toDelete && MirrorSync(*child).canPhysicallyDeleteFolder()) {
       removeMarkedChild(folder, *child);
     }
   }

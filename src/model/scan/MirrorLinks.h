@@ -1,7 +1,7 @@
 // A sub folder's part in mirroring and synchronised folders: its directory's
 // identity, the rename it takes part in, and whether it is still to be
 // created or is to be deleted in the synchronised folders. The sub folder
-// holds it (subFolderType::mirror); MirrorSync.cpp keeps it in step across
+// holds it (subFolderType::mirror); MirrorSync keeps it in step across
 // the synchronised trees, the scan and the download workers read it.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "app/Logs.h"
 #include "model/scan/FolderAccess.h"
 #include "model/scan/FolderDatabase.h"
+#include "model/scan/MirrorSync.h"
 #include "model/scan/SubFolder.h"
 #include "model/scan/SubFolderOwner.h"
 
@@ -143,7 +144,7 @@ void SubFolderOwner::subFolderDeleted(const subFolderType& gone) {
   markForDeletion(*counterpart, gone);
 }
 
-void subFolderType::learnFrom(const subFolderType& known, bool movedOnly) {
+void MirrorSync::learnFrom(const subFolderType& known, bool movedOnly) {
   std::vector<std::unique_ptr<FoundFile>> learnt;
   {
     std::lock_guard guard(known.lock());
@@ -160,27 +161,27 @@ void subFolderType::learnFrom(const subFolderType& known, bool movedOnly) {
     }
   }
   if (!learnt.empty()) {
-    std::lock_guard guard(lock());
+    std::lock_guard guard(sub_.lock());
     for (auto& entry : learnt) {
-      if (findByName(entry->name)) continue;
-      debugLog("subFolderType::learnFrom %s%s handled in %s", pathText(), entry->name, known.pathText());
-      scan.files.push_back(std::move(entry));
+      if (sub_.findByName(entry->name)) continue;
+      debugLog("subFolderType::learnFrom %s%s handled in %s", sub_.pathText(), entry->name, known.pathText());
+      sub_.scan.files.push_back(std::move(entry));
     }
-    std::stable_sort(scan.files.begin(), scan.files.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(sub_.scan.files.begin(), sub_.scan.files.end(), [](const auto& a, const auto& b) {
       if (a->time != b->time) return a->time < b->time;
       return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
     });
-    scan.changed = true;
+    sub_.scan.changed = true;
   }
   for (const subFolderType* child : childrenOf(known)) {
-    subFolderType* mine = findChild(child->name);
+    subFolderType* mine = sub_.findChild(child->name);
     if (!mine) {
-      std::lock_guard guard(lock());
-      children.push_back(std::make_unique<subFolderType>(owner, this, child->name, false));
-      mine = children.back().get();
+      std::lock_guard guard(sub_.lock());
+      sub_.children.push_back(std::make_unique<subFolderType>(sub_.owner, &sub_, child->name, false));
+      mine = sub_.children.back().get();
     }
     if (mine->mirror.guid.isNull()) mine->mirror.guid = child->mirror.guid;
-    mine->learnFrom(*child, movedOnly);
+    MirrorSync(*mine).learnFrom(*child, movedOnly);
   }
 }
 
@@ -197,80 +198,80 @@ void markKnownElsewhere(subFolderType& moved) {
 
 }  // namespace
 
-void subFolderType::checkGUID(const CGuid& read, FolderAccess& access) {
-  if (read == mirror.guid) return;
-  subFolderType* old = owner ? owner->treeRoot().findByGuid(read) : nullptr;
+void MirrorSync::checkGUID(const CGuid& read, FolderAccess& access) {
+  if (read == sub_.mirror.guid) return;
+  subFolderType* old = sub_.owner ? sub_.owner->treeRoot().findByGuid(read) : nullptr;
   // A hot folder inside another: what is not in its own tree is looked up in
   // the enclosing folder's, which holds this directory as well.
-  SubFolderOwner* outer = !old && owner ? owner->enclosingFolder() : nullptr;
+  SubFolderOwner* outer = !old && sub_.owner ? sub_.owner->enclosingFolder() : nullptr;
   if (outer) {
     std::lock_guard tree(outer->treeLock());
     if (subFolderType* known = outer->treeRoot().findByGuid(read)) {
       checkEnclosingGUID(*known, access);
-      resetMirrorDatabase(*this);
-      mirror.guid = read;
+      resetMirrorDatabase(sub_);
+      sub_.mirror.guid = read;
       return;
     }
   }
-  if (old && old != this) {
+  if (old && old != &sub_) {
     if (access.readFolderGUID(*old)) {
       // The directory was copied: the original keeps its place under a new identity.
       const CGuid fresh = CGuid::create();
       if (access.writeFolderGUID(fresh, *old)) old->mirror.guid = fresh;
     } else {
       // The directory was moved here: its synchronised copies move along.
-      const std::vector<SubFolderOwner*> synchronized = owner->synchronizedFolders();
+      const std::vector<SubFolderOwner*> synchronized = sub_.owner->synchronizedFolders();
       if (!read.isNull() && !synchronized.empty() && !old->mirror.renameTo) {
         for (std::size_t i = synchronized.size(); i-- > 0;) {
           SubFolderOwner& other = *synchronized[i];
           subFolderType* counterpart = other.findMatchingSubFolder(*old);
           if (!counterpart) {
             writelog("Synchronize: Could not find matching subfolder to rename while synchronizing %s in %s for %s while synchronizing",
-                     pathText(), other.path(), old->pathText());
+                     sub_.pathText(), other.path(), old->pathText());
             continue;
           }
           if (counterpart->mirror.create) {
             writelog("Synchronize: subFolderType::checkGUID %s has been renamed to %s, matching subfolder %s set to create has been removed",
-                     old->pathText(), pathText(), counterpart->pathText());
+                     old->pathText(), sub_.pathText(), counterpart->pathText());
             // Dropped by the next listing of its parent (that folder's own thread).
             std::lock_guard guard(counterpart->lock());
             counterpart->mirror.create = false;
             counterpart->scan.missedScans = 2;
             continue;
           }
-          subFolderType* parentCounterpart = other.findMatchingSubFolder(*parent);
+          subFolderType* parentCounterpart = other.findMatchingSubFolder(*sub_.parent);
           if (!parentCounterpart) {
             // Its place does not exist there (yet): the copy stays where it
             // is; the new directory gets its counterpart created instead.
             writelog("Synchronize: Could not find matching subfolder in %s in which to move %s to match %s",
-                     other.path(), counterpart->pathText(), pathText());
+                     other.path(), counterpart->pathText(), sub_.pathText());
             continue;
           }
           counterpart->scan.changed = true;
-          subFolderType& target = parentCounterpart->checkExists(name);
-          target.scan.firstScan = scan.firstScan;
+          subFolderType& target = MirrorSync(*parentCounterpart).checkExists(sub_.name);
+          target.scan.firstScan = sub_.scan.firstScan;
           debugLog("Synchronize: subFolderType::checkGUID %i rename %x  to %x", int(i), traceAddress(counterpart),
                    traceAddress(&target));
           debugLog("Synchronize: subFolderType::checkGUID %i rename %s  to %s", int(i), counterpart->pathText(),
                    target.pathText());
-          target.linkRename(*counterpart);
+          MirrorSync(target).linkRename(*counterpart);
         }
       }
       markKnownElsewhere(*old);
       synchronize(*old, false, nullptr);
     }
   }
-  resetMirrorDatabase(*this);
-  mirror.guid = read;
+  resetMirrorDatabase(sub_);
+  sub_.mirror.guid = read;
 }
 
-void subFolderType::checkEnclosingGUID(subFolderType& known, FolderAccess& access) {
-  if (access.directoryOf(known) == access.directoryOf(*this)) {
+void MirrorSync::checkEnclosingGUID(subFolderType& known, FolderAccess& access) {
+  if (access.directoryOf(known) == access.directoryOf(sub_)) {
     // The enclosing folder read this directory here first and moved its
     // knowledge here itself: what it knew at the old place is this folder's
     // too, while files it saw only here arrived after the move, and this
     // folder must still take them.
-    debugLog("subFolderType::checkGUID %s moved here in the enclosing folder's tree first", pathText());
+    debugLog("subFolderType::checkGUID %s moved here in the enclosing folder's tree first", sub_.pathText());
     learnFrom(known, true);
     return;
   }
@@ -283,61 +284,61 @@ void subFolderType::checkEnclosingGUID(subFolderType& known, FolderAccess& acces
     }
     return;
   }
-  debugLog("subFolderType::checkGUID %s known in the enclosing folder as %s", pathText(), known.pathText());
+  debugLog("subFolderType::checkGUID %s known in the enclosing folder as %s", sub_.pathText(), known.pathText());
   // Moved here: what that tree knew of it at its old place is this folder's
   // knowledge now. Its synchronised folders had no copy of it to move; they
   // get one as for any new directory (createCounterparts).
   learnFrom(known);
 }
 
-void subFolderType::linkRename(subFolderType& old) {
+void MirrorSync::linkRename(subFolderType& old) {
   const std::vector<subFolderType*> oldChildren = childrenOf(old);
   for (std::size_t i = oldChildren.size(); i-- > 0;) {
-    checkExists(oldChildren[i]->name).linkRename(*oldChildren[i]);
+    MirrorSync(checkExists(oldChildren[i]->name)).linkRename(*oldChildren[i]);
   }
-  std::scoped_lock both(lock(), old.lock());
-  mirror.renameFrom = &old;
-  mirror.create = true;
-  old.mirror.renameTo = this;
+  std::scoped_lock both(sub_.lock(), old.lock());
+  sub_.mirror.renameFrom = &old;
+  sub_.mirror.create = true;
+  old.mirror.renameTo = &sub_;
 }
 
-subFolderType& subFolderType::checkExists(const QString& childName) {
-  std::lock_guard guard(lock());
-  for (const auto& child : children) {
+subFolderType& MirrorSync::checkExists(const QString& childName) {
+  std::lock_guard guard(sub_.lock());
+  for (const auto& child : sub_.children) {
     if (child->name.compare(childName, Qt::CaseInsensitive) == 0) return *child;
   }
-  children.push_back(std::make_unique<subFolderType>(owner, this, childName, scan.firstScan));
-  subFolderType& created = *children.back();
+  sub_.children.push_back(std::make_unique<subFolderType>(sub_.owner, &sub_, childName, sub_.scan.firstScan));
+  subFolderType& created = *sub_.children.back();
   created.mirror.create = true;
-  debugLog("Synchronize: subFolderType::checkExists create %s  in %s", childName, pathText());
+  debugLog("Synchronize: subFolderType::checkExists create %s  in %s", childName, sub_.pathText());
   return created;
 }
 
-void subFolderType::createCounterparts() {
-  if (mirror.renameTo || mirror.toDelete || !owner || isRoot()) return;
-  for (SubFolderOwner* other : owner->synchronizedFolders()) {
+void MirrorSync::createCounterparts() {
+  if (sub_.mirror.renameTo || sub_.mirror.toDelete || !sub_.owner || sub_.isRoot()) return;
+  for (SubFolderOwner* other : sub_.owner->synchronizedFolders()) {
     if (!other || other->treeRoot().scan.firstScan) continue;
-    subFolderType* parentCounterpart = other->findMatchingSubFolder(*parent);
+    subFolderType* parentCounterpart = other->findMatchingSubFolder(*sub_.parent);
     if (!parentCounterpart) {
       writelog("Synchronize: Could not find matching subfolder in %s in which to create new folder to match %s",
-               other->path(), pathText());
+               other->path(), sub_.pathText());
       continue;
     }
-    parentCounterpart->checkExists(name);
+    MirrorSync(*parentCounterpart).checkExists(sub_.name);
   }
 }
 
-void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* access) {
-  std::lock_guard tree(owner ? owner->treeLock() : lock());
+void MirrorSync::synchronize(subFolderType& from, bool onDisk, FolderAccess* access) {
+  std::lock_guard tree(sub_.owner ? sub_.owner->treeLock() : sub_.lock());
   const bool remote = access && access->isRemote();
   const QString fromPath = access ? access->directoryOf(from) : from.pathText();
-  const QString toPath = access ? access->directoryOf(*this) : pathText();
+  const QString toPath = access ? access->directoryOf(sub_) : sub_.pathText();
   bool individually = false;
   if (onDisk && access) {
     AccessResult result = access->renamePath(fromPath, toPath);
     // A target that was made by the creation of counterparts (and is still
     // empty) gives way to the directory that is renamed into its place.
-    if (!result.ok && (result.alreadyExists || (remote && !mirror.create))) {
+    if (!result.ok && (result.alreadyExists || (remote && !sub_.mirror.create))) {
       access->removeKeptItems(toPath);
       if (access->removeDirectory(toPath).ok) result = access->renamePath(fromPath, toPath);
     }
@@ -366,16 +367,16 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
       writelog("Synchronize: Folder renamed from %s to %s", fromPath, toPath);
     }
   }
-  folderSeen();
+  sub_.folderSeen();
 
   // Files in work that came from the moved directory point at its new place,
   // once the scan has left the tree. A folder outside every model has none.
-  if (owner) owner->directoryMoved(from.pathText(), pathText());
+  if (sub_.owner) sub_.owner->directoryMoved(from.pathText(), sub_.pathText());
 
   const bool moveOnDisk = individually && onDisk && access;
   std::vector<subFolderType*> placeholders;
   {
-    std::scoped_lock both(from.lock(), lock());
+    std::scoped_lock both(from.lock(), sub_.lock());
     for (std::size_t i = from.children.size(); i-- > 0;) {
       subFolderType* child = from.children[i].get();
       if (moveOnDisk) {
@@ -395,15 +396,15 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
         debugLog("Synchronize: renaming subfolder when moving individually %s to %s because of synchronize", a, b);
       }
       // The placeholder made for this child by linkRename is not needed: the child itself arrives.
-      if (child->mirror.renameTo && child->mirror.renameTo->parent == this &&
+      if (child->mirror.renameTo && child->mirror.renameTo->parent == &sub_ &&
           child->mirror.renameTo->name.compare(child->name, Qt::CaseInsensitive) == 0) {
         placeholders.push_back(child->mirror.renameTo);
         child->mirror.renameTo = nullptr;
       }
       std::unique_ptr<subFolderType> moved = std::move(from.children[i]);
       from.children.erase(from.children.begin() + std::ptrdiff_t(i));
-      moved->parent = this;
-      children.push_back(std::move(moved));
+      moved->parent = &sub_;
+      sub_.children.push_back(std::move(moved));
     }
     for (std::size_t i = from.scan.files.size(); i-- > 0;) {
       FoundFile& entry = *from.scan.files[i];
@@ -422,17 +423,17 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
           continue;  // a local file that stayed keeps its entry where it is
         }
       }
-      scan.files.push_back(std::move(from.scan.files[i]));
+      sub_.scan.files.push_back(std::move(from.scan.files[i]));
       from.scan.files.erase(from.scan.files.begin() + std::ptrdiff_t(i));
     }
-    std::stable_sort(scan.files.begin(), scan.files.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(sub_.scan.files.begin(), sub_.scan.files.end(), [](const auto& a, const auto& b) {
       if (a->time != b->time) return a->time < b->time;
       return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
     });
-    scan.changed = true;
+    sub_.scan.changed = true;
     from.scan.changed = true;
   }
-  for (subFolderType* placeholder : placeholders) removeChild(placeholder);
+  for (subFolderType* placeholder : placeholders) sub_.removeChild(placeholder);
 
   bool empty = false;
   {
@@ -455,21 +456,21 @@ void subFolderType::synchronize(subFolderType& from, bool onDisk, FolderAccess* 
     }
     debugLog("Synchronize: deleting folder after all items have been moved individually %s", fromPath);
   }
-  if (mirror.renameFrom == &from) mirror.renameFrom = nullptr;
+  if (sub_.mirror.renameFrom == &from) sub_.mirror.renameFrom = nullptr;
   resetMirrorDatabase(from);
   from.parent->removeChild(&from);
 }
 
-void subFolderType::renameCreateSubfolders(FolderAccess& access) {
-  std::lock_guard tree(owner ? owner->treeLock() : lock());
-  const std::vector<subFolderType*> walk = childrenOf(*this);
+void MirrorSync::renameCreateSubfolders(FolderAccess& access) {
+  std::lock_guard tree(sub_.owner ? sub_.owner->treeLock() : sub_.lock());
+  const std::vector<subFolderType*> walk = childrenOf(sub_);
   for (std::size_t i = walk.size(); i-- > 0;) {
     subFolderType* child = walk[i];
-    if (!holdsChild(*this, child)) continue;  // moved or removed by an earlier step
+    if (!holdsChild(sub_, child)) continue;  // moved or removed by an earlier step
     if (child->mirror.renameTo) {
-      child->mirror.renameTo->synchronize(*child, true, &access);
+      MirrorSync(*child->mirror.renameTo).synchronize(*child, true, &access);
     } else if (child->mirror.renameFrom) {
-      child->synchronize(*child->mirror.renameFrom, true, &access);
+      MirrorSync(*child).synchronize(*child->mirror.renameFrom, true, &access);
     } else if (child->mirror.create) {
       const QString path = access.directoryOf(*child);
       const AccessResult result = access.makeDirectory(path);
@@ -477,7 +478,7 @@ void subFolderType::renameCreateSubfolders(FolderAccess& access) {
       if (!result.ok) {
         if (access.isRemote()) {
           writelog("Synchronize: failed to create folder %s in %s because of synchronize (err %lu %s)", child->name,
-                   getPathText(), static_cast<unsigned long>(result.code), result.text);
+                   sub_.getPathText(), static_cast<unsigned long>(result.code), result.text);
         } else if (result.alreadyExists) {
           debugLog("subFolderType::renameCreateSubfolders synchronize : folder exists %s", path);
           created = true;
@@ -495,28 +496,28 @@ void subFolderType::renameCreateSubfolders(FolderAccess& access) {
   }
 }
 
-void subFolderType::subFolderGone() {
-  if (owner) {
-    for (SubFolderOwner* other : owner->synchronizedFolders()) {
-      if (other) other->subFolderDeleted(*this);
+void MirrorSync::subFolderGone() {
+  if (sub_.owner) {
+    for (SubFolderOwner* other : sub_.owner->synchronizedFolders()) {
+      if (other) other->subFolderDeleted(sub_);
     }
   }
-  resetMirrorDatabase(*this);
+  resetMirrorDatabase(sub_);
 }
 
-void subFolderType::propagateVanishedFile(const FoundFile& gone) {
+void MirrorSync::propagateVanishedFile(const FoundFile& gone) {
   FoundFile* renamed = nullptr;
-  for (std::size_t j = scan.files.size(); j-- > 0;) {
-    FoundFile& candidate = *scan.files[j];
+  for (std::size_t j = sub_.scan.files.size(); j-- > 0;) {
+    FoundFile& candidate = *sub_.scan.files[j];
     if (&candidate == &gone || candidate.seen == 0) continue;
     const int state = candidate.scanState;
     if (state != scanReady && state != scanUnstable && state != scanOfferedAgain) continue;
     bool same = false;
-    if (candidate.size == gone.size && !isNullDigest(gone.md5) && isNullDigest(candidate.md5) && owner &&
-        !owner->folderSettings().remote) {
+    if (candidate.size == gone.size && !isNullDigest(gone.md5) && isNullDigest(candidate.md5) && sub_.owner &&
+        !sub_.owner->folderSettings().remote) {
       // A local file's content is at hand: it decides rather than the times.
       FoundFile probe(candidate.name, candidate.size, candidate.time);
-      same = computeFileDigest(pathText() + candidate.name, probe) && probe.md5 == gone.md5;
+      same = computeFileDigest(sub_.pathText() + candidate.name, probe) && probe.md5 == gone.md5;
     } else {
       same = sameContent(gone, candidate);
     }
@@ -526,14 +527,14 @@ void subFolderType::propagateVanishedFile(const FoundFile& gone) {
     }
   }
   if (renamed) {
-    debugLog("%s file %s has been renamed to %s", record.archiveName, gone.name, renamed->name);
+    debugLog("%s file %s has been renamed to %s", sub_.record.archiveName, gone.name, renamed->name);
     renamed->scanState = scanHandled;
     if (!isNullDigest(gone.md5)) renamed->md5 = gone.md5;
     if (gone.crc32 != 0) renamed->crc32 = gone.crc32;
   }
-  for (SubFolderOwner* other : owner->synchronizedFolders()) {
+  for (SubFolderOwner* other : sub_.owner->synchronizedFolders()) {
     if (!other) continue;
-    MatchingFile match = other->findMatchingFile(*this, gone);
+    MatchingFile match = other->findMatchingFile(sub_, gone);
     if (!match.entry) continue;
     if (renamed) {
       match.entry->renameTo = renamed->name;
@@ -544,61 +545,63 @@ void subFolderType::propagateVanishedFile(const FoundFile& gone) {
   }
 }
 
-bool subFolderType::setDeleteFile(const QString& fileName) {
-  std::lock_guard guard(lock());
+bool MirrorSync::setDeleteFile(const QString& fileName) {
+  std::lock_guard guard(sub_.lock());
   bool found = false;
-  for (auto& entry : scan.files) {
+  for (auto& entry : sub_.scan.files) {
     if (entry->name.compare(fileName, Qt::CaseInsensitive) == 0) {
       entry->scanState = scanToDelete;
       found = true;
     }
   }
-  debugLog("subFolderType::setDeleteFile %s name %s %s", pathText(), fileName, found ? "found" : "not found");
+  debugLog("subFolderType::setDeleteFile %s name %s %s", sub_.pathText(), fileName, found ? "found" : "not found");
   return found;
 }
 
-bool subFolderType::isAllFilesCopied(const QString* childName) const {
-  std::lock_guard guard(lock());
+bool MirrorSync::isAllFilesCopied(const QString* childName) const {
+  std::lock_guard guard(sub_.lock());
   if (childName) {
-    for (const auto& child : children) {
-      if (child->name.compare(*childName, Qt::CaseInsensitive) == 0) return child->isAllFilesCopied(nullptr);
+    for (const auto& child : sub_.children) {
+      if (child->name.compare(*childName, Qt::CaseInsensitive) == 0) {
+        return MirrorSync(*child).isAllFilesCopied(nullptr);
+      }
     }
     return true;
   }
   bool all = true;
-  for (const auto& entry : scan.files) {
+  for (const auto& entry : sub_.scan.files) {
     if (entry->scanState == scanHandled || entry->scanState == scanToDelete) continue;
-    debugLog("subFolderType::isAllFilesCopied %s %s %i", pathText(), entry->name, entry->scanState);
+    debugLog("subFolderType::isAllFilesCopied %s %s %i", sub_.pathText(), entry->name, entry->scanState);
     all = false;
   }
-  for (const auto& child : children) all = child->isAllFilesCopied(nullptr) && all;
+  for (const auto& child : sub_.children) all = MirrorSync(*child).isAllFilesCopied(nullptr) && all;
   return all;
 }
 
-bool subFolderType::canPhysicallyDeleteFolder() const {
-  std::lock_guard guard(lock());
+bool MirrorSync::canPhysicallyDeleteFolder() const {
+  std::lock_guard guard(sub_.lock());
   bool can = true;
-  for (const auto& entry : scan.files) {
-    debugLog("subFolderType::canPhysicallyDeleteFolder Cannot delete %s because it contains a file : %s", pathText(),
-             entry->name);
+  for (const auto& entry : sub_.scan.files) {
+    debugLog("subFolderType::canPhysicallyDeleteFolder Cannot delete %s because it contains a file : %s",
+             sub_.pathText(), entry->name);
     can = false;
   }
-  for (const auto& child : children) {
+  for (const auto& child : sub_.children) {
     if (child->scan.missedScans < 2) {
       debugLog("subFolderType::canPhysicallyDeleteFolder Cannot delete %s because it contains a folder : %s missed %i",
-               pathText(), child->pathText(), child->scan.missedScans.load());
+               sub_.pathText(), child->pathText(), child->scan.missedScans.load());
       can = false;
     }
   }
   return can;
 }
 
-subFolderType* subFolderType::deleteAllSubfolders(const QString* childName, std::function<void()> job) {
-  std::lock_guard guard(lock());
+subFolderType* MirrorSync::deleteAllSubfolders(const QString* childName, std::function<void()> job) {
+  std::lock_guard guard(sub_.lock());
   if (childName) {
-    for (auto& child : children) {
+    for (auto& child : sub_.children) {
       if (child->scan.missedScans < 2 && child->name.compare(*childName, Qt::CaseInsensitive) == 0) {
-        child->deleteAllSubfolders(nullptr);
+        MirrorSync(*child).deleteAllSubfolders(nullptr);
         {
           std::lock_guard childGuard(child->lock());
           child->zipJob = std::move(job);
@@ -609,10 +612,10 @@ subFolderType* subFolderType::deleteAllSubfolders(const QString* childName, std:
     }
     return nullptr;
   }
-  debugLog("subFolderType::deleteAllSubfolders %s", pathText());
-  mirror.toDelete = true;
-  for (auto& child : children) child->deleteAllSubfolders(nullptr);
-  return this;
+  debugLog("subFolderType::deleteAllSubfolders %s", sub_.pathText());
+  sub_.mirror.toDelete = true;
+  for (auto& child : sub_.children) MirrorSync(*child).deleteAllSubfolders(nullptr);
+  return &sub_;
 }
 
 subFolderType* subFolderType::findByGuid(const CGuid& id) {

@@ -5,6 +5,7 @@
 #include "app/cipher/Md5Crc.h"
 #include "model/scan/FolderAccess.h"
 #include "model/scan/LoggedOnce.h"
+#include "model/scan/MirrorSync.h"
 #include "model/scan/SubFolderOwner.h"
 #include "platform/Clock.h"
 #include "platform/Owned.h"
@@ -322,7 +323,7 @@ void subFolderType::clearNotFound() {
         }
       }
     }
-    if (synchronised) propagateVanishedFile(entry);
+    if (synchronised) MirrorSync(*this).propagateVanishedFile(entry);
     gone[i] = true;
   }
   // One sweep instead of an erase per entry (each of which moved the rest).
@@ -484,9 +485,9 @@ void subFolderType::identifyDirectory(FolderAccess& access) {
     const CGuid identity = mirror.guid.isNull() ? CGuid::create() : mirror.guid;
     if (access.writeFolderGUID(identity, *this)) mirror.guid = identity;
   } else {
-    checkGUID(*read, access);
+    MirrorSync(*this).checkGUID(*read, access);
   }
-  createCounterparts();
+  MirrorSync(*this).createCounterparts();
 }
 
 subFolderType& subFolderType::listedDirectory(const QString& childName, std::int64_t modified) {
@@ -657,7 +658,7 @@ void subFolderType::dropGoneChildren() {
     }
   }
   for (subFolderType* child : gone) {
-    child->subFolderGone();
+    MirrorSync(*child).subFolderGone();
     removeChild(child);
   }
 }
@@ -681,7 +682,7 @@ void subFolderType::process(const ScanHooks& hooks) {
   if (took > 20'000) writelog("reading folder contents %s took %lu ms", pathText(), took);
   {
     LocalFolderAccess access;
-    renameCreateSubfolders(access);
+    MirrorSync(*this).renameCreateSubfolders(access);
   }
 
   if (mirror.renameTo) {
@@ -707,7 +708,9 @@ void subFolderType::process(const ScanHooks& hooks) {
     if (!stillChild(child)) continue;
     if (child->scan.missedScans == 0 && !child->mirror.create) {
       child->process(hooks);
-      if (stillChild(child) && child->mirror.toDelete && child->canPhysicallyDeleteFolder()) removeEmptyChild(*child);
+      if (stillChild(child) && child->mirror.toDelete && MirrorSync(*child).canPhysicallyDeleteFolder()) {
+        removeEmptyChild(*child);
+      }
     } else {
       scan.time = scan.previousTime - 1;
     }

@@ -6,7 +6,7 @@
 // Folders that mirror (`mirror` not 0) also give every sub folder an identity
 // (`mirror.guid`, stored in the directory itself), keep its scan state in the folder
 // databases and keep the trees of their synchronised folders in step (renames,
-// creations, deletions; MirrorSync.cpp).
+// creations, deletions; MirrorSync.h).
 //
 // Threads: `scan.files`, `scan.writeFiles`, the child list and the flags are changed
 // under `lock()` (a recursive mutex every sub folder has). Entries and sub
@@ -164,38 +164,8 @@ class subFolderType : public TypedObject {
   // links of the tree to it are cleared and it leaves the priority list.
   void removeChild(subFolderType* child);
 
-  // --- mirroring and synchronised folders (MirrorSync.cpp) ---
-  // The stored GUID of the directory was read by a listing.
-  void checkGUID(const CGuid& read, FolderAccess& access);
-  // checkGUID of a GUID that the tree of the folder this one lies inside holds (at `known`).
-  void checkEnclosingGUID(subFolderType& known, FolderAccess& access);
-  // Prepares a rename from `old` to this sub folder (recursively for children).
-  void linkRename(subFolderType& old);
-  // Moves the directory `from` and its content to this sub folder's place.
-  void synchronize(subFolderType& from, bool onDisk, FolderAccess* access);
-  // Carries out the renames and creations the children wait for.
-  void renameCreateSubfolders(FolderAccess& access);
-  // Makes sure this sub folder exists in every synchronised folder.
-  void createCounterparts();
-  // The child of that name (ignoring case); created with `create` set when missing.
-  subFolderType& checkExists(const QString& name);
-  // The directory vanished from a source folder: the synchronised folders
-  // mark their counterparts for deletion, the database file is dropped.
-  void subFolderGone();
-  bool setDeleteFile(const QString& name);
-  bool isAllFilesCopied(const QString* name) const;
-  bool canPhysicallyDeleteFolder() const;
-  // Marks the child of that name (or, without a name, this one) and every
-  // descendant for removal; returns the marked child, which keeps `zipJob`
-  // to run once the scan has removed it.
-  subFolderType* deleteAllSubfolders(const QString* name, std::function<void()> zipJob = {});
+  // --- tree queries (MirrorSync.cpp); mirror sync itself is MirrorSync.h ---
   subFolderType* findByGuid(const CGuid& id);
-  // Takes what the tree of an enclosing hot folder knows of this directory
-  // (`known`, same content): the files handled there and the sub folders
-  // with their identities. Copied, not moved: that tree is its folder's own.
-  // With `movedOnly`, only the files that tree knew at another place before
-  // a move brought them here (FoundFile::knownElsewhere).
-  void learnFrom(const subFolderType& known, bool movedOnly = false);
   subFolderType* findByNumber(int wanted);
   // Sizes and counts of all entries and of those still waiting (0, 1, 6).
   void countFiles(std::uint64_t& bytes, std::uint64_t& count, std::uint64_t& waitingBytes,
@@ -214,7 +184,7 @@ class subFolderType : public TypedObject {
   // Its scan state: the listed and written files, times, missed scans (SubFolder.cpp).
   SubFolderScan scan;
 
-  // Its identity and links among synchronised folders (MirrorSync.cpp keeps them in step).
+  // Its identity and links among synchronised folders (MirrorSync keeps them in step).
   MirrorLinks mirror;
   // Its record in the folder databases (FolderDatabase.cpp reads and writes it).
   SubFolderRecord record;
@@ -224,7 +194,6 @@ class subFolderType : public TypedObject {
   void dropGoneChildren();
   void processEntries(const ScanHooks& hooks, const std::function<bool()>& mayGoOn);
   void removeEmptyChild(subFolderType& child);
-  void propagateVanishedFile(const FoundFile& gone);
 
   mutable std::recursive_mutex lock_;
   // The files workers took since the oldest listing that may still show them (under lock_).

@@ -5,6 +5,7 @@
 
 #include "model/xml/CSave.h"
 #include "model/flow/FolderDatabases.h"
+#include "model/scan/MirrorSync.h"
 #include "model/scan/SubFolder.h"
 #include "support/TestSupport.h"
 
@@ -176,7 +177,7 @@ TEST(FolderDatabase, RenameLinksSurviveAsNumbers) {
   subFolderType& root = f.folder->rootSubFolder;
   root.children.push_back(std::make_unique<subFolderType>(f.folder, &root, QStringLiteral("B"), false));
   subFolderType& b = *root.children.back();
-  b.linkRename(a);
+  MirrorSync(b).linkRename(a);
   ASSERT_TRUE(saveFolderDatabases(f.first.model, f.writer, f.paths(), true));
 
   SampleFlow next;

@@ -7,6 +7,7 @@
 
 #include "model/files/ActiveFiles.h"
 #include "model/scan/FolderAccess.h"
+#include "model/scan/MirrorSync.h"
 #include "model/scan/SubFolder.h"
 #include "support/TestSupport.h"
 
@@ -195,14 +196,14 @@ TEST(MirrorSync, FolderStateQueriesOfTheZipConversion) {
     z.scan.files.push_back(std::move(entry));
   }
   const QString name = QStringLiteral("Z");
-  EXPECT_FALSE(root.isAllFilesCopied(&name));
-  EXPECT_TRUE(z.setDeleteFile(QStringLiteral("F0.pdf")));
-  EXPECT_TRUE(root.isAllFilesCopied(&name));
-  EXPECT_FALSE(z.canPhysicallyDeleteFolder());
-  EXPECT_EQ(root.deleteAllSubfolders(&name), &z);
+  EXPECT_FALSE(MirrorSync(root).isAllFilesCopied(&name));
+  EXPECT_TRUE(MirrorSync(z).setDeleteFile(QStringLiteral("F0.pdf")));
+  EXPECT_TRUE(MirrorSync(root).isAllFilesCopied(&name));
+  EXPECT_FALSE(MirrorSync(z).canPhysicallyDeleteFolder());
+  EXPECT_EQ(MirrorSync(root).deleteAllSubfolders(&name), &z);
   EXPECT_TRUE(z.mirror.toDelete);
   z.scan.files.clear();
-  EXPECT_TRUE(z.canPhysicallyDeleteFolder());
+  EXPECT_TRUE(MirrorSync(z).canPhysicallyDeleteFolder());
 }
 
 TEST(MirrorSync, AHotFolderInsideAnotherKnowsADirectoryMovedInFromTheEnclosingTree) {
