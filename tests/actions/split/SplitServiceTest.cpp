@@ -298,6 +298,10 @@ void KilledSplitService::killWhileWriting(const KilledSplit& kind) {
     EXPECT_EQ(testsupport::pdfPageText(name, 1), QStringLiteral("Page %1").arg(page));
   }
   EXPECT_TRUE(filesIn(path(QStringLiteral("fail"))).isEmpty());
+  // Judged once the service has ended: a running one may be rewriting its journal.
+  vandrel_->terminate();
+  EXPECT_EQ(vandrel_->waitForExit(), 0);
+  vandrel_.reset();
   const QStringList hidden = testsupport::hiddenTemporaryFilesBelow(home_.path());
   EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
   // One summary line per start, the names in the trace.
