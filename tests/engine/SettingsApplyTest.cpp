@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -112,7 +113,14 @@ TEST(SettingsApply, SettingsAppliedWhileFilesFlowReachEveryPartWholeAndNoFileIsL
     EXPECT_EQ(file.snapshot()->ftprollback, unsigned(1000 + round)) << "the published snapshot is the commit";
   }
 
-  const auto arrived = [&] { return filesIn(serverOut).size() == files && filesIn(out).size() == files; };
+  // The server shows a file from the start of its STOR: arrived means whole.
+  const auto arrived = [&] {
+    for (int round = 1; round <= files; ++round) {
+      const QString name = QStringLiteral("/job%1.pdf").arg(round);
+      if (QFileInfo(serverOut + name).size() != 50'000 + round * 1000 || !QFileInfo::exists(out + name)) return false;
+    }
+    return true;
+  };
   EXPECT_TRUE(eventually(arrived, 60'000)) << filesIn(serverOut).join(u' ').toStdString() << " | "
                                            << filesIn(out).join(u' ').toStdString() << "\n"
                                            << testsupport::readFile(home.filePath(QStringLiteral("Vandrel.log")))

@@ -501,6 +501,12 @@ TEST_F(FetchService, ASessionCutDuringADownloadDeliversNothingTruncatedAndNothin
   {
     VandrelProcess vandrel(home_.folder(), serviceArguments);
     ASSERT_TRUE(eventually([&] { return mailsOnServer() == 0; }, 60'000)) << home_.trace().toStdString();
+    // The server empties the box at QUIT, before the worker has read the
+    // answer and logged the deletions: a stop now would cut that short.
+    EXPECT_TRUE(eventually([&] {
+      return testsupport::readFile(home_.path(QStringLiteral("Mail.log")))
+                 .count("Deleting message from server after it was downloaded successfully") == 2;
+    }));
     ServiceHome::stop(vandrel);
   }
   const std::map<QString, QByteArray> expected{{QStringLiteral("order-4711/order-4711.pdf"), small},
