@@ -11,7 +11,10 @@
 namespace dialogs {
 
 CWaitDlg::CWaitDlg(QString caption, QString firstText, Work work)
-    : CToolTipDlg(dialogIdWait, false, std::move(caption), {{progressLine, ControlKind::label, {}}}),
+    // As wide as a path: a text naming a long path loses its middle (the
+    // whole text in the tooltip) instead of widening the window past the screen.
+    : CToolTipDlg(dialogIdWait, false, std::move(caption),
+                  {{progressLine, ControlKind::label, {}, Place::row, Width::path}}),
       firstText_(std::move(firstText)), work_(std::move(work)),
       worker_({[this](const QString& text) {
                  setText(progressLine, text);
