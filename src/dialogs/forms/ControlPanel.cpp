@@ -172,8 +172,9 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       auto* text = new QTextBrowser(parent);
       text->setOpenLinks(false);
       text->setOpenExternalLinks(false);
-      // A guide or a report reads as a page, not through a slot.
-      text->setMinimumSize(60 * text->fontMetrics().averageCharWidth(), 18 * text->fontMetrics().lineSpacing());
+      // A guide or a report reads as a page, not through a slot: about 480 x 400
+      // with its dialog at the usual font.
+      text->setMinimumSize(72 * text->fontMetrics().averageCharWidth(), 22 * text->fontMetrics().lineSpacing());
       return text;
     }
   }
