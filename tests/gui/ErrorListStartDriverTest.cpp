@@ -3,10 +3,10 @@
 // goes on with the Start and the moved file arrives. A hot folder whose
 // probe hangs (as on a hung mount) leaves the window answering meanwhile.
 #include "GuiDriver.h"
+#include "HeldProbe.h"
 
 #include "gui/mainframe/CMainFrame.h"
 #include "gui/presenters/ErrorListCheck.h"
-#include "model/flow/PathProbes.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -18,11 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -31,47 +28,6 @@ QAbstractButton& button(QDialog& list, const char* id) {
   if (!found) throw std::runtime_error(std::string("no button ") + id);
   return *found;
 }
-
-// The check's probe, with the questions about one folder held until the
-// test lets them go (at the latest when it ends, or after a minute), then
-// asked of the file system. What the probing thread shares is its own: the
-// thread may end after the test.
-class HeldProbe {
- public:
-  explicit HeldProbe(QString held) : held_(std::move(held)) {}
-  ~HeldProbe() { release(); }
-  HeldProbe(const HeldProbe&) = delete;
-  HeldProbe& operator=(const HeldProbe&) = delete;
-
-  gui::PathProbeWorker::Probe probe() const {
-    return [state = state_, held = held_](PathProbes::Question question, const QString& path) {
-      if (path.startsWith(held)) {
-        state->reached = true;
-        std::unique_lock lock(state->mutex);
-        state->letGo.wait_for(lock, std::chrono::minutes(1), [&state] { return state->released; });
-      }
-      return PathProbes::probe(question, path);
-    };
-  }
-  bool reached() const { return state_->reached; }
-  void release() {
-    {
-      const std::lock_guard lock(state_->mutex);
-      state_->released = true;
-    }
-    state_->letGo.notify_all();
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable letGo;
-    bool released = false;
-    std::atomic<bool> reached = false;
-  };
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-  QString held_;
-};
 
 // The demo with its destination folder gone from the disk.
 class ErrorListStart : public testing::Test {
@@ -126,7 +82,7 @@ TEST_F(ErrorListStart, CheckAgainOfTheMenusListDoesNotStart) {
 // says that it checks; once the folder answers, the check's list shows and
 // processing stays off, as without the wait.
 TEST_F(ErrorListStart, AStartWaitsForAHungHotFolderWhileTheWindowAnswers) {
-  HeldProbe held(QDir(home_).filePath(QStringLiteral("demo/In")));
+  guitest::HeldProbe held(QDir(home_).filePath(QStringLiteral("demo/In")));
   gui::ErrorListCheck& check = driver_.frame().configurationCheck();
   check.setProbe(held.probe());
   driver_.waitForChecks(false);
@@ -152,7 +108,7 @@ TEST_F(ErrorListStart, AStartWaitsForAHungHotFolderWhileTheWindowAnswers) {
 // A window closed while a hot folder's probe hangs closes: the probe keeps
 // only its own thread.
 TEST_F(ErrorListStart, TheWindowClosesWhileAHotFoldersProbeHangs) {
-  HeldProbe held(QDir(home_).filePath(QStringLiteral("demo/In")));
+  guitest::HeldProbe held(QDir(home_).filePath(QStringLiteral("demo/In")));
   driver_.frame().configurationCheck().setProbe(held.probe());
   driver_.waitForChecks(false);
   driver_.play(QStringLiteral("menu 32901\n"));

@@ -1,6 +1,11 @@
 #include "gui/presenters/PathProbeWorker.h"
 
+#include <QScopeGuard>
+
+#include <condition_variable>
 #include <mutex>
+#include <set>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -15,7 +20,49 @@ struct PathProbeWorker::Round {
   bool done = false;                            // under lock
 };
 
-PathProbeWorker::PathProbeWorker(Probe probe) : probe_(std::move(probe)), delivery_([this] { deliver(); }) {
+// The paths being probed and the probing threads of one worker, shared with
+// every thread it started: a thread held by a hung call may outlive it.
+class PathProbeWorker::InFlight {
+ public:
+  // A thread may start: counted until threadEnded(); false at the bound.
+  bool threadStarts() {
+    const std::lock_guard lock(mutex_);
+    if (threads_ >= maxProbingThreads) return false;
+    ++threads_;
+    return true;
+  }
+  void threadEnded() {
+    const std::lock_guard lock(mutex_);
+    --threads_;
+  }
+  int threads() const {
+    const std::lock_guard lock(mutex_);
+    return threads_;
+  }
+  // `path` for one call: false when another call still probes it after the grace.
+  bool claim(const QString& path) {
+    std::unique_lock lock(mutex_);
+    if (!freed_.wait_for(lock, inFlightGrace, [&] { return !paths_.contains(path); })) return false;
+    paths_.insert(path);
+    return true;
+  }
+  void release(const QString& path) {
+    {
+      const std::lock_guard lock(mutex_);
+      paths_.erase(path);
+    }
+    freed_.notify_all();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable freed_;
+  std::set<QString> paths_;  // under mutex_: a call probes each
+  int threads_ = 0;          // under mutex_
+};
+
+PathProbeWorker::PathProbeWorker(Probe probe)
+    : probe_(std::move(probe)), inFlight_(std::make_shared<InFlight>()), delivery_([this] { deliver(); }) {
   limit_.setSingleShot(true);
   // An NFS server's hard mount answers a stat only when the server is back:
   // long past what an operator waits for at Start.
@@ -25,6 +72,8 @@ PathProbeWorker::PathProbeWorker(Probe probe) : probe_(std::move(probe)), delive
 
 PathProbeWorker::~PathProbeWorker() { drop(); }
 
+int PathProbeWorker::probingThreads() const { return inFlight_->threads(); }
+
 void PathProbeWorker::probe(std::vector<PathProbes::Asked> questions, Answered answered) {
   drop();
   auto round = std::make_shared<Round>();
@@ -33,18 +82,43 @@ void PathProbeWorker::probe(std::vector<PathProbes::Asked> questions, Answered a
   answered_ = std::move(answered);
   asked_ = questions;
   limit_.start();
-  std::thread([round, probe = probe_, questions = std::move(questions)] {
-    for (const PathProbes::Asked& asked : questions) {
-      const bool answer = probe(asked.first, asked.second);
-      const std::lock_guard lock(round->lock);
-      round->answered[asked] = answer;
+  if (inFlight_->threadStarts()) {
+    try {
+      std::thread([round, inFlight = inFlight_, probe = probe_, questions = std::move(questions)] {
+        // Ends the thread's count however the thread ends.
+        const auto counted = qScopeGuard([&inFlight] { inFlight->threadEnded(); });
+        for (const PathProbes::Asked& asked : questions) {
+          {
+            // A dropped round asks nothing more: a thread freed by a hung
+            // call that returns ends here.
+            const std::lock_guard lock(round->lock);
+            if (!round->delivery) return;
+          }
+          bool answer = false;
+          if (inFlight->claim(asked.second)) {
+            const auto claimed = qScopeGuard([&] { inFlight->release(asked.second); });
+            answer = probe(asked.first, asked.second);
+          }
+          const std::lock_guard lock(round->lock);
+          round->answered[asked] = answer;
+        }
+        // Posted under the round's lock: a worker that drops the round takes
+        // the same lock first, so it never goes while a post to it runs.
+        const std::lock_guard lock(round->lock);
+        round->done = true;
+        if (round->delivery) round->delivery->post();
+      }).detach();
+      return;
+    } catch (const std::system_error&) {
+      inFlight_->threadEnded();
     }
-    // Posted under the round's lock: a worker that drops the round takes the
-    // same lock first, so it never goes while a post to it runs.
-    const std::lock_guard lock(round->lock);
-    round->done = true;
-    if (round->delivery) round->delivery->post();
-  }).detach();
+  }
+  // No thread: every question counts as not answering, delivered as a
+  // round's answers are.
+  const std::lock_guard lock(round->lock);
+  for (const PathProbes::Asked& asked : asked_) round->answered[asked] = false;
+  round->done = true;
+  delivery_.post();
 }
 
 void PathProbeWorker::timedOut() {
