@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -60,14 +62,48 @@ struct Lookup {
   const platform::UniqueFd finishedFd;
 };
 
+// The look-up of each host name still running, abandoned ones included: a
+// later look-up of the same name waits for it instead of starting another
+// thread on a name server that hangs. Never destroyed: a look-up thread may
+// end after the process's statics are gone.
+class RunningHosts {
+ public:
+  static RunningHosts& instance() {
+    static auto* hosts = new RunningHosts;
+    return *hosts;
+  }
+  // `lookup` now runs for its host, or the one still running for it.
+  std::shared_ptr<Lookup> claim(const std::shared_ptr<Lookup>& lookup) {
+    const std::lock_guard guard(mutex_);
+    const auto [entry, claimed] = byHost_.try_emplace(lookup->host, lookup);
+    return claimed ? nullptr : entry->second;
+  }
+  void release(const Lookup& lookup) {
+    const std::lock_guard guard(mutex_);
+    const auto entry = byHost_.find(lookup.host);
+    if (entry != byHost_.end() && entry->second.get() == &lookup) byHost_.erase(entry);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<Lookup>> byHost_;  // under mutex_
+};
+
+// The host is free again and the look-up's callers wake: the host first,
+// so that one that looks again finds it free.
+void endLookup(Lookup& lookup) {
+  RunningHosts::instance().release(lookup);
+  lookup.finished.store(true, std::memory_order_release);
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(lookup.finishedFd.get(), &one, sizeof one);
+}
+
 void runLookup(std::shared_ptr<Lookup> lookup) {
   addrinfo* found = nullptr;
   lookup->result = ::getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &lookup->hints, &found);
   lookup->systemError = errno;
   lookup->found.reset(found);
-  lookup->finished.store(true, std::memory_order_release);
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = ::write(lookup->finishedFd.get(), &one, sizeof one);
+  endLookup(*lookup);
   lookup.reset();
   // Only now: a count of 0 means every abandoned look-up has been freed.
   runningCount().fetch_sub(1, std::memory_order_acq_rel);
@@ -83,10 +119,12 @@ AddressList numericAddresses(const QString& host, const QByteArray& hostBytes, c
   return AddressList(found);
 }
 
-// Waits until the look-up has finished; throws at the time-out or the cancel.
-void awaitLookup(const Lookup& lookup, const QString& host, int timeoutMs, const CancelToken& cancel) {
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+using Clock = std::chrono::steady_clock;
+
+// Waits until the look-up has finished; throws at `deadline` (none when
+// `timeoutMs` is negative) or the cancel.
+void awaitLookup(const Lookup& lookup, const QString& host, int timeoutMs, Clock::time_point deadline,
+                 const CancelToken& cancel) {
   pollfd fds[2] = {{lookup.finishedFd.get(), POLLIN, 0}, {cancel.fd(), POLLIN, 0}};
   for (;;) {
     int waitMs = -1;
@@ -113,19 +151,27 @@ AddressList resolveHost(const QString& host, const QString& service, int family,
   const QByteArray serviceBytes = service.toUtf8();
   if (AddressList numeric = numericAddresses(host, hostBytes, serviceBytes, family)) return numeric;
 
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   auto lookup = std::make_shared<Lookup>(hostBytes.toStdString(), serviceBytes.toStdString(), family);
   if (!lookup->finishedFd.valid()) throw resolveError(host, platform::systemErrorText(errno), errno);
+  // The host's look-up still running (another caller's, or one left behind)
+  // is waited for within this one's time-out, then this one starts.
+  while (const std::shared_ptr<Lookup> running = RunningHosts::instance().claim(lookup)) {
+    awaitLookup(*running, host, timeoutMs, deadline, cancel);
+  }
   if (runningCount().fetch_add(1, std::memory_order_acq_rel) >= maxLookupsRunning) {
     runningCount().fetch_sub(1, std::memory_order_acq_rel);
+    endLookup(*lookup);
     throw resolveError(host, QStringLiteral("too many look-ups still running"), EAGAIN);
   }
   try {
     std::thread(runLookup, lookup).detach();
   } catch (const std::system_error& error) {
     runningCount().fetch_sub(1, std::memory_order_acq_rel);
+    endLookup(*lookup);
     throw resolveError(host, platform::systemErrorText(error.code().value()), error.code().value());
   }
-  awaitLookup(*lookup, host, timeoutMs, cancel);
+  awaitLookup(*lookup, host, timeoutMs, deadline, cancel);
   if (lookup->result != 0) throw lookupError(host, lookup->result, lookup->systemError);
   return std::move(lookup->found);
 }

@@ -9,7 +9,9 @@
 // last frees it, and the thread never touches the caller's memory.
 //
 // Left running after a stop: at most `maxLookupsRunning` such threads, each
-// until getaddrinfo returns on its own. They hold no lock, no global and no
+// until getaddrinfo returns on its own, and at most one per host name: a
+// look-up of a name whose look-up still runs waits for that one (within its
+// own time-out and cancel) before it starts its own. They hold no lock, no global and no
 // Qt object, so the process may end while they wait. Numeric addresses are
 // read at once on the caller's thread and never reach the name service.
 //

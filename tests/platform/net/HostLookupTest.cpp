@@ -158,6 +158,35 @@ TEST(HostLookupTest, AbandonedLookupsAreBoundedAndEndOnceAnswered) {
   }));
 }
 
+// A name whose name server hangs holds one look-up thread however often it
+// is asked: each later look-up waits for the one still running within its
+// own time-out; once that one has ended, the name is looked up again.
+TEST(HostLookupTest, LookupsOfAHungNameShareOneThreadUntilItEnds) {
+  testsupport::expectSandboxPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
+    CancelToken cancel;
+    for (int asked = 0; asked < 10; ++asked) {
+      try {
+        platform::net::resolveHost(nameOnServer, QStringLiteral("80"), AF_UNSPEC, 1, cancel);
+        return "a held look-up was answered";
+      } catch (const NetError& error) {
+        const std::string wrong = mismatch(error.kind(), error.what(), error.errorNumber(), NetError::Kind::Timeout,
+                                           "cannot resolve lookup.vandrel.test: timed out", ETIMEDOUT);
+        if (!wrong.empty()) return wrong;
+      }
+      if (platform::net::lookupsRunning() != 1) {
+        return "look-ups running after " + std::to_string(asked + 1) + " asked: " +
+               std::to_string(platform::net::lookupsRunning());
+      }
+    }
+    server.setMode(FakeNameServer::Mode::Loopback);
+    if (!testsupport::eventually([] { return platform::net::lookupsRunning() == 0; })) {
+      return "the held look-up did not end once answered";
+    }
+    const auto found = platform::net::resolveHost(nameOnServer, QStringLiteral("80"), AF_INET, 10'000, cancel);
+    return found != nullptr ? "" : "no address once the name server answers";
+  }));
+}
+
 // The caller leaves just as the answer comes: whichever side lets go last frees.
 TEST(HostLookupTest, LookupsLeftAsTheyFinishEndCleanly) {
   testsupport::expectSandboxPassed(testsupport::runWithNameServer([](FakeNameServer& server) -> std::string {
