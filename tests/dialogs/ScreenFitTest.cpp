@@ -1,7 +1,8 @@
 // Dialogs that fit the screen: a window saved larger than the screen opens
-// whole on it, a dialog taller than 700 pixels scrolls its controls, a
-// sheet with more pages than tabs would show lists them beside the pages
-// (the list follows a page that refuses to be left).
+// whole on it, a dialog taller than 700 pixels scrolls its controls (groups
+// side by side wider than the limit stand below each other), a sheet with
+// more pages than tabs would show lists them beside the pages (the list
+// follows a page that refuses to be left).
 #include "dialogs/forms/ControlPanel.h"
 #include "dialogs/forms/DialogForm.h"
 #include "dialogs/forms/ScreenFit.h"
@@ -11,6 +12,7 @@
 #include "support/ScriptedPrompts.h"
 
 #include <QListWidget>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -44,18 +46,37 @@ std::vector<dialogs::ControlSpec> manyRows(int count) {
   return controls;
 }
 
-struct TallDialog : dialogs::CToolTipDlg {
-  TallDialog() : CToolTipDlg(700, true, QStringLiteral("Tall"), manyRows(60)) {}
+// Titled groups side by side, each with a table of the usual least width.
+std::vector<dialogs::ControlSpec> groupsBeside(int count) {
+  std::vector<dialogs::ControlSpec> controls;
+  for (int group = 0; group < count; ++group) {
+    const dialogs::Place place = group == 0 ? dialogs::Place::row : dialogs::Place::beside;
+    controls.push_back({0, ControlKind::group, QStringLiteral("Group %1").arg(group), place});
+    controls.push_back({1000 + group, ControlKind::cellTable, QStringLiteral("Name\tValue")});
+  }
+  return controls;
+}
+
+struct LargeDialog : dialogs::CToolTipDlg {
+  explicit LargeDialog(std::vector<dialogs::ControlSpec> controls)
+      : CToolTipDlg(700, true, QStringLiteral("Large"), std::move(controls)) {}
 };
 
-TEST(ScreenFit, ADialogTallerThanTheLimitScrollsItsControls) {
-  TallDialog presenter;
-  testsupport::ScriptedPrompts prompts;
-  dialogs::DialogForm form(presenter, prompts, nullptr);
-  form.show();
-  EXPECT_LE(form.height(), dialogs::largestDialog.height());
-  EXPECT_LE(form.width(), dialogs::largestDialog.width());
-  EXPECT_GT(form.panel().sizeHint().height(), form.height()) << "the fields scroll";
+// Fields taller than the limit, and groups side by side wider than it
+// (they stand below each other instead).
+TEST(ScreenFit, ADialogLargerThanTheLimitScrollsItsControlsDownNotSideways) {
+  for (const std::vector<dialogs::ControlSpec>& controls : {manyRows(60), groupsBeside(6)}) {
+    LargeDialog presenter(controls);
+    testsupport::ScriptedPrompts prompts;
+    dialogs::DialogForm form(presenter, prompts, nullptr);
+    form.show();
+    EXPECT_LE(form.height(), dialogs::largestDialog.height());
+    EXPECT_LE(form.width(), dialogs::largestDialog.width());
+    EXPECT_GT(form.panel().sizeHint().height(), form.height()) << "the controls scroll down";
+    const auto* area = form.findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width()) << "the page does not scroll sideways";
+  }
 }
 
 struct Page : dialogs::CToolTipPage {

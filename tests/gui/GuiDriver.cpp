@@ -156,19 +156,6 @@ void expectTidy(QDialog& dialog, const QString& name) {
     throw std::runtime_error("GUI driver: " + name.toStdString() + " is " + std::to_string(size.width()) + " x " +
                              std::to_string(size.height()) + ", larger than 1000 x 700");
   }
-  // Long pages scroll down; a page wider than its dialog hides its right side.
-  // A screen narrower than the largest dialog (twice the scale on 1600 px)
-  // cuts the dialog, not its design: the page is measured against the width
-  // the dialog would have on a screen that holds it.
-  const int screenCut = dialog.width() >= dialogs::availableArea(dialog).width()
-                            ? std::max(0, std::min(dialogs::largestDialog.width(), dialog.sizeHint().width()) - dialog.width())
-                            : 0;
-  for (auto* area : dialog.findChildren<QScrollArea*>()) {
-    if (area->isVisibleTo(&dialog) && area->widget() &&
-        area->widget()->minimumSizeHint().width() > area->viewport()->width() + screenCut) {
-      throw std::runtime_error("GUI driver: " + name.toStdString() + " scrolls sideways to show its page");
-    }
-  }
   // A button stands at its natural width, beside what it acts on or in a
   // column of buttons: never stretched across a row of its own.
   for (auto* button : dialog.findChildren<QPushButton*>()) {
@@ -224,6 +211,20 @@ void expectTidy(QDialog& dialog, const QString& name) {
     }
   }
   expectWholeTexts(dialog, name);
+  // Long pages scroll down; a page wider than its dialog hides its right side.
+  // A screen narrower than the largest dialog (twice the scale on 1600 px)
+  // may cut a dialog's fields, not its design: the page is measured against
+  // the width the dialog would have on a screen that holds it. What such a
+  // screen hides of a text, expectWholeTexts has refused above.
+  const int screenCut = dialog.width() >= dialogs::availableArea(dialog).width()
+                            ? std::max(0, std::min(dialogs::largestDialog.width(), dialog.sizeHint().width()) - dialog.width())
+                            : 0;
+  for (auto* area : dialog.findChildren<QScrollArea*>()) {
+    if (area->isVisibleTo(&dialog) && area->widget() && !scrollsSidewaysByDesign(*area) &&
+        area->widget()->minimumSizeHint().width() > area->viewport()->width() + screenCut) {
+      throw std::runtime_error("GUI driver: " + name.toStdString() + " scrolls sideways to show its page");
+    }
+  }
   expectNarrowNumberFields(dialog, name);
 }
 

@@ -3,6 +3,7 @@
 #include "dialogs/forms/PathField.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -24,6 +26,10 @@
 #include <stdexcept>
 
 namespace guitest {
+
+bool scrollsSidewaysByDesign(const QAbstractScrollArea& area) {
+  return area.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+}
 
 namespace {
 
@@ -85,15 +91,19 @@ bool buttonCutsText(const QAbstractButton& button) {
   return push->width() < needed.width() || push->height() < push->fontMetrics().height();
 }
 
-bool groupCutsTitle(const QGroupBox& group) {
-  if (group.title().isEmpty()) return false;
+QRect groupTitleRect(const QGroupBox& group) {
   QStyleOptionGroupBox option;
   option.initFrom(&group);
   option.text = group.title();
   option.lineWidth = 1;
   option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
   if (group.isCheckable()) option.subControls |= QStyle::SC_GroupBoxCheckBox;
-  const QRect title = group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group);
+  return group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group);
+}
+
+bool groupCutsTitle(const QGroupBox& group) {
+  if (group.title().isEmpty()) return false;
+  const QRect title = groupTitleRect(group);
   return !group.rect().contains(title) || title.width() < textWidth(group.fontMetrics(), group.title());
 }
 
@@ -105,6 +115,38 @@ bool tabCutsText(const QTabBar& tabs, int tab) {
   int content = textWidth(tabs.fontMetrics(), tabs.tabText(tab));
   if (!tabs.tabIcon(tab).isNull()) content += tabs.iconSize().width();
   return place.width() - padding < content;
+}
+
+// Where a control draws its text, in its own coordinates: a label its text
+// as aligned in its frame (a wrapped one fills its width), a check box or
+// radio button its box and text from its left, a push button its frame.
+QRect labelTextRect(const QLabel& label) {
+  const QRect contents = label.contentsRect().marginsRemoved(QMargins(label.margin(), 0, label.margin(), 0));
+  if (label.wordWrap()) return contents;
+  const int drawn = std::max(label.sizeHint().width() - 2 * label.margin(), textWidth(label.fontMetrics(), label.text()));
+  return QStyle::alignedRect(label.layoutDirection(), label.alignment(), QSize(std::min(drawn, contents.width()), contents.height()),
+                             contents);
+}
+
+QRect buttonTextRect(const QAbstractButton& button) {
+  if (qobject_cast<const QPushButton*>(&button)) return button.rect();
+  return QStyle::alignedRect(button.layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter,
+                             QSize(std::min(button.sizeHint().width(), button.width()), button.height()), button.rect());
+}
+
+// The scroll area that shows `widget` without the part of `text` (in the
+// widget's coordinates) past the left or right side of its viewport; null
+// when every scroller around it shows the text whole. Below the viewport
+// is not cut: a long page scrolls down by design, as does a page whose
+// sideways bar is always on.
+const QAbstractScrollArea* scrollerCutting(const QWidget& widget, const QRect& text, const QDialog& dialog) {
+  for (const QWidget* inner = &widget; inner && inner != &dialog; inner = inner->parentWidget()) {
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(inner->parentWidget());
+    if (!area || area->viewport() != inner || scrollsSidewaysByDesign(*area)) continue;
+    const QRect shown = QRect(widget.mapTo(inner, text.topLeft()), text.size());
+    if (shown.left() < 0 || shown.right() > inner->width() - 1) return area;
+  }
+  return nullptr;
 }
 
 // The digits of the largest number a validator takes (with its sign); 0: no validator of numbers.
@@ -136,8 +178,20 @@ int numberEditWidth(const QLineEdit& edit, int digits) {
 
 void expectWholeTexts(QDialog& dialog, const QString& name) {
   const auto shown = [&](const QWidget* widget) { return widget->isVisibleTo(&dialog) && !insideView(*widget); };
+  // A text whole in its control may still be cut by the scroll area that
+  // shows the control: the operator sees only what its viewport shows.
+  const auto cutBesideView = [&](const QWidget& widget, const QRect& text, const QString& what) {
+    if (const QAbstractScrollArea* area = scrollerCutting(widget, text, dialog)) {
+      refuse(name, QStringLiteral("cuts the text of the %1 at the side of its scroll area (%2 wide, scrolled %3 of %4)")
+                       .arg(what)
+                       .arg(area->viewport()->width())
+                       .arg(area->horizontalScrollBar()->value())
+                       .arg(area->horizontalScrollBar()->maximum()));
+    }
+  };
   for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-    if (shown(label) && labelCutsText(*label)) {
+    if (!shown(label)) continue;
+    if (labelCutsText(*label)) {
       refuse(name, QStringLiteral("cuts the text of the label \"%1\" (%2 x %3, needs %4 x %5)")
                        .arg(label->text())
                        .arg(label->width())
@@ -145,23 +199,28 @@ void expectWholeTexts(QDialog& dialog, const QString& name) {
                        .arg(label->wordWrap() ? label->width() : std::max(label->minimumSizeHint().width(), textWidth(label->fontMetrics(), label->text())))
                        .arg(label->wordWrap() ? label->heightForWidth(label->width()) : label->minimumSizeHint().height()));
     }
+    if (!label->text().isEmpty()) cutBesideView(*label, labelTextRect(*label), QStringLiteral("label \"%1\"").arg(label->text()));
   }
   for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
-    if (shown(button) && buttonCutsText(*button)) {
+    if (!shown(button)) continue;
+    if (buttonCutsText(*button)) {
       refuse(name, QStringLiteral("cuts the text of the button \"%1\" (%2 wide)").arg(button->text()).arg(button->width()));
     }
+    if (!button->text().isEmpty()) cutBesideView(*button, buttonTextRect(*button), QStringLiteral("button \"%1\"").arg(button->text()));
   }
   for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) {
-    if (shown(group) && groupCutsTitle(*group)) {
+    if (!shown(group)) continue;
+    if (groupCutsTitle(*group)) {
       refuse(name, QStringLiteral("cuts the title of the group \"%1\" (%2 wide)").arg(group->title()).arg(group->width()));
     }
+    if (!group->title().isEmpty()) cutBesideView(*group, groupTitleRect(*group), QStringLiteral("group \"%1\"").arg(group->title()));
   }
   for (const QTabBar* tabs : dialog.findChildren<QTabBar*>()) {
     if (!shown(tabs)) continue;
     for (int tab = 0; tab < tabs->count(); ++tab) {
-      if (tabs->isTabVisible(tab) && tabCutsText(*tabs, tab)) {
-        refuse(name, QStringLiteral("cuts the tab \"%1\"").arg(tabs->tabText(tab)));
-      }
+      if (!tabs->isTabVisible(tab)) continue;
+      if (tabCutsText(*tabs, tab)) refuse(name, QStringLiteral("cuts the tab \"%1\"").arg(tabs->tabText(tab)));
+      cutBesideView(*tabs, tabs->tabRect(tab), QStringLiteral("tab \"%1\"").arg(tabs->tabText(tab)));
     }
   }
 }

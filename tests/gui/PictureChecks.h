@@ -6,13 +6,21 @@
 
 #include <QString>
 
+class QAbstractScrollArea;
 class QDialog;
 
 namespace guitest {
 
+// A scroll area whose sideways bar is always on shows a page meant to be
+// scrolled sideways; any other shows its page's width whole, or cuts it.
+bool scrollsSidewaysByDesign(const QAbstractScrollArea& area);
+
 // No label, button, check box, radio button, group title or tab cuts its
 // text: a text on one line fits the control's width, a wrapped one its
-// height. A path field loses its middle on purpose and is left out.
+// height, and no scroll area around the control hides part of the text past
+// the left or right side of its viewport (below it is not cut: a long page
+// scrolls down). A path field loses its middle on purpose: its elided text
+// is measured against the scroll area only.
 void expectWholeTexts(QDialog& dialog, const QString& name);
 
 // No spin box and no edit holding or accepting a number is wider than its

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -80,6 +81,17 @@ const PlantedPage plantedPages[] = {
        l.addWidget(tabs);
      },
      "cuts the tab"},
+    {"scrolled-label",
+     [](QDialog& d, QVBoxLayout& l) {
+       // The label is whole on its page; the page's viewport shows only its start.
+       auto* page = new QWidget;
+       (new QVBoxLayout(page))->addWidget(new QLabel(longText, page));
+       auto* area = fixed(new QScrollArea(&d), 120);
+       area->setWidgetResizable(true);
+       area->setWidget(page);
+       l.addWidget(area);
+     },
+     "cuts the text of the label \"A text much longer than the room it gets\" at the side of its scroll area"},
     {"number-text", [](QDialog& d, QVBoxLayout& l) { l.addWidget(fixed(new QLineEdit("25", &d), 600)); },
      "gives the number \"25\""},
     {"number-validator",
@@ -108,6 +120,15 @@ const PlantedPage plantedPages[] = {
        auto* path = fixed(new dialogs::PathField(&d), 80);
        path->setPath(QStringLiteral("/srv/hot/a/folder/deep/below/the/customers/In"), {});
        l.addWidget(path);
+       // A long page scrolls down by design.
+       auto* page = new QWidget;
+       auto* lines = new QVBoxLayout(page);
+       for (int line = 0; line < 12; ++line) lines->addWidget(new QLabel(QStringLiteral("Line %1").arg(line), page));
+       auto* area = new QScrollArea(&d);
+       area->setWidgetResizable(true);
+       area->setWidget(page);
+       area->setFixedHeight(3 * page->fontMetrics().height());
+       l.addWidget(area);
      },
      ""},
 };

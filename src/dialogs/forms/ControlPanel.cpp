@@ -9,6 +9,7 @@
 #include "controls/RichText.h"
 #include "dialogs/forms/Balloon.h"
 #include "dialogs/forms/PanelLayout.h"
+#include "dialogs/forms/ScreenFit.h"
 #include "dialogs/forms/PathField.h"
 #include "dialogs/presenters/ControlFields.h"
 #include "dialogs/presenters/ControlNames.h"
@@ -153,10 +154,20 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       auto* cells = new controls::CXListCtrl(parent);
       const QStringList headings = spec.label.split(QLatin1Char('\t'));
       const int minimumWidth = spec.width == Width::half ? 240 : 480;
-      // Columns share the table's width; many columns get their heading's width, not a scroll bar.
+      // Columns share the table's width; many columns get their heading's
+      // width, not a scroll bar, and four letters beside it where the
+      // screen holds them all, fewer (down to two) on a narrow screen: two
+      // folders side by side still fit 800 pixels.
       const int share = (minimumWidth - 20) / int(headings.size());
+      const int letter = cells->fontMetrics().averageCharWidth();
+      int headingsWidth = 0;
+      for (const QString& heading : headings) headingsWidth += cells->fontMetrics().horizontalAdvance(heading);
+      // What the dialog puts around a table of its whole width: margins, frames, scroll bars.
+      const int around = 8 * cells->fontMetrics().height();
+      const int screen = std::min(largestDialog.width(), availableArea(*parent->window()).width());
+      const int beside = std::clamp((screen - around - headingsWidth) / int(headings.size()), 2 * letter, 4 * letter);
       for (int column = 0; column < headings.size(); ++column) {
-        const int heading = cells->fontMetrics().horizontalAdvance(headings[column]) + 4 * cells->fontMetrics().averageCharWidth();
+        const int heading = cells->fontMetrics().horizontalAdvance(headings[column]) + beside;
         cells->InsertColumn(column, headings[column], Qt::AlignLeft, std::max(heading, share));
       }
       // The last column takes the width the table has to spare.

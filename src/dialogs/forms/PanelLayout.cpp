@@ -254,6 +254,37 @@ void PanelLayout::flush() {
   }
 }
 
+bool wrapBands(QWidget& panel, int width) {
+  auto* outer = qobject_cast<QVBoxLayout*>(panel.layout());
+  if (!outer) return false;
+  const QMargins margins = outer->contentsMargins();
+  const int room = width - margins.left() - margins.right();
+  bool wrapped = false;
+  for (int index = 0; index < outer->count(); ++index) {
+    auto* band = qobject_cast<QHBoxLayout*>(outer->itemAt(index)->layout());
+    // A band squeezed to its least width still fits: it stays as it is.
+    if (!band || band->minimumSize().width() <= room) continue;
+    // The blocks that fit the room stay; the first of the rest starts the band below.
+    int used = 0;
+    int kept = 0;
+    for (; kept < band->count(); ++kept) {
+      used += band->itemAt(kept)->minimumSize().width() + (kept > 0 ? band->spacing() : 0);
+      if (used > room && kept > 0) break;
+    }
+    if (kept == band->count()) continue;
+    auto* below = new QHBoxLayout;
+    outer->insertLayout(index + 1, below, outer->stretch(index));
+    while (band->count() > kept) {
+      const int stretch = band->stretch(kept);
+      QLayoutItem* block = band->takeAt(kept);
+      below->addItem(block);
+      below->setStretch(below->count() - 1, stretch);
+    }
+    wrapped = true;
+  }
+  return wrapped;
+}
+
 void PanelLayout::finish() {
   flush();
   std::map<QBoxLayout*, bool> bandGrows;

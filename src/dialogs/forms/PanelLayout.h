@@ -21,6 +21,12 @@ class QWidget;
 
 namespace dialogs {
 
+// A screen too narrow for blocks side by side: the blocks of a band that,
+// even squeezed, would make the panel wider than `width` (its margins
+// included) move to a band of their own below it, as many as need to, the
+// first block of a band staying. Returns whether any moved.
+bool wrapBands(QWidget& panel, int width);
+
 class PanelLayout {
  public:
   // Rows that hide with a field: its label (`labels`, by the field's id),

@@ -1,5 +1,7 @@
 #include "dialogs/forms/ScreenFit.h"
 
+#include "dialogs/forms/PanelLayout.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QEvent>
@@ -30,10 +32,28 @@ void fitDialog(QWidget& dialog) {
     // What the window holds beside the controls (buttons, tabs, page list)
     // comes off the limit; the rest is the controls' budget (a sheet's
     // pages share the room of the largest).
-    QSize largest;
-    for (const PanelScrollArea* area : areas) largest = largest.expandedTo(area->sizeHint());
-    const QSize around = dialog.sizeHint() - largest;
-    for (PanelScrollArea* area : areas) area->setBudget((limit - around).expandedTo(QSize(0, 0)));
+    const auto budget = [&] {
+      QSize largest;
+      for (const PanelScrollArea* area : areas) largest = largest.expandedTo(area->sizeHint());
+      return (limit - (dialog.sizeHint() - largest)).expandedTo(QSize(0, 0));
+    };
+    QSize room = budget();
+    // A screen narrower than the controls side by side: blocks go below
+    // each other before the page would scroll sideways.
+    bool wrapped = false;
+    for (PanelScrollArea* area : areas) {
+      const int around = area->sizeHint().width() - area->widget()->sizeHint().width();
+      if (area->widget()->minimumSizeHint().width() + around > room.width() &&
+          wrapBands(*area->widget(), room.width() - around)) {
+        wrapped = true;
+        area->updateGeometry();
+      }
+    }
+    if (wrapped) {
+      if (dialog.layout()) dialog.layout()->invalidate();
+      room = budget();
+    }
+    for (PanelScrollArea* area : areas) area->setBudget(room);
   }
   dialog.resize(dialog.sizeHint().expandedTo(dialog.minimumSizeHint()).boundedTo(limit));
 }
