@@ -6,17 +6,32 @@
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
 #include "convert/types/ImagePdf.h"
+#include "convert/types/ImageReadAhead.h"
 #include "io/DeferredSync.h"
 #include "model/files/File.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>
 
+namespace {
+
+// The picture read ahead for this file when there is one. Otherwise it is
+// read now while the next queued file is read ahead on another core: the
+// worker and the reading ahead take every other file.
+ReadImage readImageInTurn(ConvertJob& job) {
+  if (!job.readAhead) return readImage(job);
+  if (std::optional<ReadImage> ready = job.readAhead->take(job)) return std::move(*ready);
+  job.readAhead->startNext(job.limits);
+  return readImage(job);
+}
+
+}  // namespace
+
 void createPdf(ConvertJob& job) {
   // The PDF and its sidecar are flushed together once, after both are
   // written, instead of each on its own before its rename.
   io::DeferredSync outputsOnDisk(destinationFolderPath(job));
-  imageToPdf(job, [&job] { return readImage(job); });
+  imageToPdf(job, [&job] { return readImageInTurn(job); });
   // On disk before the source goes.
   if (!outputsOnDisk.sync()) {
     throwAt(job.file.tempName, "Could not write the PDF of %s to disk: %s", job.file.tempName, platform::systemErrorText(errno));
