@@ -1,11 +1,12 @@
 // The conversion worker's reading ahead of its next queued picture: what it
 // read is used in the file's turn only when it is the same file on disk,
-// the same record and the same settings, and gives the picture the turn
-// would read; anything else is read again in the turn. What it holds comes
-// from the picture budget, without waiting for it, and goes with a drop.
+// the same record and the same settings, and is the picture the turn
+// would read; anything else is read again in the turn. What it holds
+// comes from the picture budget, without waiting for it, and goes with a drop.
 #include "actions/AConvert.h"
 #include "convert/ConvertJob.h"
 #include "convert/ConvertJobParts.h"
+#include "convert/image/ImageMetaExtract.h"
 #include "convert/image/PixelBudget.h"
 #include "convert/types/ImageRead.h"
 #include "convert/types/ImageReadAhead.h"
@@ -55,24 +56,26 @@ TEST_F(ImageReadAheadTest, ThePictureReadAheadIsThePictureTheTurnWouldRead) {
   ahead_.startNext(limits_);
   ahead_.finishReading();
   // Held until the turn: the file and the drawing (240 x 192, three bytes a pixel).
-  EXPECT_EQ(budget_->inUse(), photo300().size() + 240 * 192 * 3);
-  std::optional<ReadImage> early = ahead_.take(job());
+  constexpr int drawingBytes = 240 * 192 * 3;
+  EXPECT_EQ(budget_->inUse(), photo300().size() + drawingBytes);
+  std::optional<ImageReadAhead::Picture> early = ahead_.take(job());
   ASSERT_TRUE(early.has_value());
-  EXPECT_EQ(budget_->inUse(), 240 * 192 * 3);
+  const ReadImage drawn = std::move(early->read);
+  const auto meta = image::extractGdiplusMeta(early->bytes, nullptr);
+  early.reset();
+  EXPECT_EQ(budget_->inUse(), drawingBytes);
   ConvertJob turn = job();
   const ReadImage now = readImage(turn);
-  EXPECT_EQ(early->bitmap.width, 240);
-  EXPECT_EQ(early->bitmap.height, 192);
-  EXPECT_EQ(early->bitmap.width, now.bitmap.width);
-  EXPECT_EQ(early->bitmap.height, now.bitmap.height);
-  EXPECT_EQ(early->bitmap.xDpi, now.bitmap.xDpi);
-  EXPECT_EQ(early->bitmap.yDpi, now.bitmap.yDpi);
-  EXPECT_TRUE(early->bitmap.pixels == now.bitmap.pixels);
-  EXPECT_EQ(early->jpegAsStored, now.jpegAsStored);
-  ASSERT_TRUE(early->meta && now.meta);
-  EXPECT_EQ(early->meta->serialize(true), now.meta->serialize(true));
-  early.reset();
-  EXPECT_EQ(budget_->inUse(), 240 * 192 * 3);
+  EXPECT_EQ(drawn.bitmap.width, 240);
+  EXPECT_EQ(drawn.bitmap.height, 192);
+  EXPECT_EQ(drawn.bitmap.width, now.bitmap.width);
+  EXPECT_EQ(drawn.bitmap.height, now.bitmap.height);
+  EXPECT_EQ(drawn.bitmap.xDpi, now.bitmap.xDpi);
+  EXPECT_EQ(drawn.bitmap.yDpi, now.bitmap.yDpi);
+  EXPECT_TRUE(drawn.bitmap.pixels == now.bitmap.pixels);
+  EXPECT_EQ(drawn.jpegAsStored, now.jpegAsStored);
+  ASSERT_TRUE(meta && now.meta);
+  EXPECT_EQ(meta->serialize(true), now.meta->serialize(true));
 }
 
 // What changes between the reading ahead and the file's turn; each makes

@@ -5,6 +5,7 @@
 #include "convert/ConvertJob.h"
 #include "convert/ConvertTypes.h"
 #include "convert/ExternalProgram.h"
+#include "convert/image/ImageMetaExtract.h"
 #include "convert/types/ImagePdf.h"
 #include "convert/types/ImageReadAhead.h"
 #include "io/DeferredSync.h"
@@ -15,14 +16,20 @@
 
 namespace {
 
-// The picture read ahead for this file when there is one. Otherwise it is
-// read now while the next queued file is read ahead on another core: the
-// worker and the reading ahead take every other file.
+// The picture read ahead for this file when there is one, else read now
+// while the next queued file is read ahead on
+// another core. After a picture read ahead, the next file is read ahead
+// too or left to the worker, whichever keeps both cores busier
+// (ImageReadAhead::readsEveryFile).
 ReadImage readImageInTurn(ConvertJob& job) {
   if (!job.readAhead) return readImage(job);
-  if (std::optional<ReadImage> ready = job.readAhead->take(job)) return std::move(*ready);
-  job.readAhead->startNext(job.limits);
-  return readImage(job);
+  ImageReadAhead& ahead = *job.readAhead;
+  std::optional<ImageReadAhead::Picture> ready = ahead.take(job);
+  if (!ready || ahead.readsEveryFile()) ahead.startNext(job.limits);
+  if (!ready) return readImage(job);
+  // Here, where the reading would have made it (its trace lines in their place).
+  ready->read.meta = image::extractGdiplusMeta(ready->bytes, nullptr);
+  return std::move(ready->read);
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ bool readWhole(int fd, QByteArray& bytes) {
   return true;
 }
 
-// Reads and draws the file as readImage would, or gives up without a word.
-// `own` is the reading's own budget (an eighth of the process's, held from
-// it meanwhile): the file, the pixels and the drawing never take more.
+// Reads, decodes and draws the file as readImage would, or gives up
+// without a word. `own` is the reading's own budget (an eighth of the
+// process's, held from it meanwhile): the file, the pixels and the drawing
+// never take more.
 std::optional<Picture> readPicture(const ImageReadAhead::Next& next, ConvertLimits limits, image::PixelBudget& own) {
   const ImageReadSettings& settings = next.settings;
   const platform::UniqueFd fd(::open(QFile::encodeName(next.path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -80,11 +81,13 @@ void ImageReadAhead::finishReading() {
 
 void ImageReadAhead::drop() {
   finishReading();
+  takenAt_.reset();
   target_.reset();
   picture_.reset();
 }
 
-std::optional<ReadImage> ImageReadAhead::take(const ConvertJob& job) {
+std::optional<ImageReadAhead::Picture> ImageReadAhead::take(const ConvertJob& job) {
+  if (takenAt_) workerTime_ = std::chrono::steady_clock::now() - *std::exchange(takenAt_, std::nullopt);
   finishReading();
   std::optional<Next> target = std::exchange(target_, std::nullopt);
   std::optional<Picture> picture = std::exchange(picture_, std::nullopt);
@@ -98,10 +101,9 @@ std::optional<ReadImage> ImageReadAhead::take(const ConvertJob& job) {
     return std::nullopt;
   }
   debugLog("Picture of %s%s read ahead", job.file.folder, job.file.name);
-  ReadImage read = std::move(picture->read);
-  // On the worker's thread, where the reading would have made it (its trace lines in their place).
-  read.meta = image::extractGdiplusMeta(picture->bytes, nullptr);
-  return read;  // the file's bytes and their share go with `picture`
+  readingTime_ = picture->reading;
+  takenAt_ = std::chrono::steady_clock::now();
+  return picture;
 }
 
 void ImageReadAhead::startNext(const ConvertLimits& limits) {
@@ -116,9 +118,11 @@ void ImageReadAhead::startNext(const ConvertLimits& limits) {
   target_ = next;
   reading_ = std::thread([this, next = std::move(*next), limits, share, held = std::move(*held)]() mutable {
     try {
+      const auto start = std::chrono::steady_clock::now();
       image::PixelBudget own(share);
       std::optional<Picture> picture = readPicture(next, limits, own);
       if (!picture) return;
+      picture->reading = std::chrono::steady_clock::now() - start;
       // What stays held until the file's turn, from the process's budget
       // in place of the share: the file's bytes and the drawing.
       const std::int64_t drawing = picture->read.reservation.bytes();
