@@ -80,8 +80,13 @@ void ImageReadAhead::finishReading() {
 }
 
 void ImageReadAhead::drop() {
-  finishReading();
+  discard();
+  // The worker's idle time until the next file is no work on a picture.
   takenAt_.reset();
+}
+
+void ImageReadAhead::discard() {
+  finishReading();
   target_.reset();
   picture_.reset();
 }
@@ -107,7 +112,7 @@ std::optional<ImageReadAhead::Picture> ImageReadAhead::take(const ConvertJob& jo
 }
 
 void ImageReadAhead::startNext(const ConvertLimits& limits) {
-  drop();
+  discard();
   std::optional<Next> next = nextQueued_ ? nextQueued_() : std::nullopt;
   if (!next || next->settings.useClippingPath || next->settings.useBackground) return;
   image::PixelBudget* budget = limits.pixelBudget.get();

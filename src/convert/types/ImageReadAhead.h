@@ -83,6 +83,9 @@ class ImageReadAhead {
   void finishReading();
 
  private:
+  // Waits for the reading under way and drops what was read.
+  void discard();
+
   const NextQueued nextQueued_;
   std::optional<Next> target_;
   // When the last picture read ahead was taken; the worker's time since is
