@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <system_error>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -69,6 +70,28 @@ std::optional<Picture> readPicture(const ImageReadAhead::Next& next, ConvertLimi
   return picture;
 }
 
+// The reading thread's work: the picture within `share` bytes of its own,
+// which `held` holds from the process's budget until the picture's own
+// reservations there replace it (the file's bytes and the drawing).
+std::optional<Picture> readAhead(const ImageReadAhead::Next& next, const ConvertLimits& limits, std::int64_t share,
+                                 image::PixelBudget::Reservation held) {
+  const auto start = std::chrono::steady_clock::now();
+  image::PixelBudget own(share);
+  std::optional<Picture> picture = readPicture(next, limits, own);
+  if (!picture) return {};
+  picture->reading = std::chrono::steady_clock::now() - start;
+  const std::int64_t drawing = picture->read.reservation.bytes();
+  picture->read.reservation = {};
+  held = {};
+  image::PixelBudget* process = limits.pixelBudget.get();
+  auto bytesKept = image::reserveFrom(process, picture->bytes.size(), {}, noWait, nullptr);
+  auto drawingKept = image::reserveFrom(process, drawing, {}, noWait, nullptr);
+  if (!bytesKept || !drawingKept) return {};
+  picture->bytesReservation = std::move(*bytesKept);
+  picture->read.reservation = std::move(*drawingKept);
+  return picture;
+}
+
 }  // namespace
 
 ImageReadAhead::ImageReadAhead(NextQueued nextQueued) : nextQueued_(std::move(nextQueued)) {}
@@ -121,27 +144,16 @@ void ImageReadAhead::startNext(const ConvertLimits& limits) {
   std::optional<image::PixelBudget::Reservation> held = image::reserveFrom(budget, share, {}, noWait, &refusal);
   if (!held) return;
   target_ = next;
-  reading_ = std::thread([this, next = std::move(*next), limits, share, held = std::move(*held)]() mutable {
-    try {
-      const auto start = std::chrono::steady_clock::now();
-      image::PixelBudget own(share);
-      std::optional<Picture> picture = readPicture(next, limits, own);
-      if (!picture) return;
-      picture->reading = std::chrono::steady_clock::now() - start;
-      // What stays held until the file's turn, from the process's budget
-      // in place of the share: the file's bytes and the drawing.
-      const std::int64_t drawing = picture->read.reservation.bytes();
-      picture->read.reservation = {};
-      held = {};
-      image::PixelBudget* process = limits.pixelBudget.get();
-      auto bytesKept = image::reserveFrom(process, picture->bytes.size(), {}, noWait, nullptr);
-      auto drawingKept = image::reserveFrom(process, drawing, {}, noWait, nullptr);
-      if (!bytesKept || !drawingKept) return;
-      picture->bytesReservation = std::move(*bytesKept);
-      picture->read.reservation = std::move(*drawingKept);
-      picture_ = std::move(picture);
-    } catch (const std::exception&) {
-      // Nothing read ahead: the file's turn reads it as before.
-    }
-  });
+  try {
+    reading_ = std::thread([this, next = std::move(*next), limits, share, held = std::move(*held)]() mutable {
+      try {
+        picture_ = readAhead(next, limits, share, std::move(held));
+      } catch (const std::exception&) {
+        // Nothing read ahead: the file's turn reads it as before.
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread now: the file's turn reads it as before.
+    target_.reset();
+  }
 }
