@@ -1,7 +1,10 @@
-// Create PDF on 30 JPEGs of 12 megapixels (4000 x 3000 at 300 dpi): the
-// conversions' reading, scaling, encoding and PDF writing, next to img2pdf
-// (which wraps the JPEG without decoding it) on the same files in one
-// process. Run the two alternately on the same cores, quiet and under load:
+// Create PDF on 30 JPEGs of 12 megapixels (4000 x 3000 at 300 dpi) the
+// way the service converts a folder of them: the files queued for the
+// conversion worker (CConvert on its own thread, as in the service: reading,
+// scaling, encoding, PDF writing, flushes, finished.log, the file in work
+// removed), next to img2pdf (which wraps the JPEG without decoding it) on
+// the same files in one process. Run the two alternately on the same cores,
+// quiet and under load:
 //   taskset -c 6,7 bench/alternate -f 'CreatePdf/1|Img2pdf' --base BM_Img2pdf build/bench/vandrel_bench
 //   bench/under-disk-load bench/alternate -f 'CreatePdf/1|Img2pdf' --base BM_Img2pdf build/bench/vandrel_bench
 // BM_CreatePdf/1: drawn at the action's 72 dpi (the default); /0:
@@ -10,14 +13,17 @@
 // Our conversions take links to the inputs as their files in work: each is
 // the file's last use and removes it, as in the service.
 #include "actions/AConvert.h"
-#include "convert/ConvertEngines.h"
-#include "convert/ConvertJob.h"
-#include "convert/ConvertTypes.h"
+#include "convert/CConvert.h"
 #include "convert/image/JpegEncoder.h"
+#include "engine/EngineServices.h"
+#include "engine/processing/FilesInWork.h"
+#include "model/SampleFlow.h"
+#include "model/files/ActiveFiles.h"
 #include "model/files/File.h"
+#include "model/files/FileListLock.h"
+#include "model/files/ProcessingSettings.h"
 #include "model/flow/FolderNode.h"
-#include "model/flow/RunState.h"
-#include "platform/Event.h"
+#include "platform/Paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +36,9 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -128,33 +137,96 @@ double img2pdfOnce(const QString& interpreter) {
   return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// The service's conversion worker with one Create PDF folder, its files
+// queued to it as the action worker queues them.
+class ConvertQueue {
+ public:
+  explicit ConvertQueue(int downsampleType) {
+    const BenchInput& in = input();
+    const QString root = in.dir.path();
+    work_ = platform::withTrailingSeparator(in.dir.filePath(QStringLiteral("work")));
+    ProcessingSettings settings;
+    settings.tempFolder = work_;
+    settings.flowAnimation = false;
+    services_->flowModel.setProcessingSettings(settings);
+    services_->fileLogs.configure(in.dir.filePath(QStringLiteral("logs")), 500);
+    FlowGroup& flow = sample_.flow(QStringLiteral("Flow"));
+    FolderNode& folder = sample_.folder(in.dir.filePath(QStringLiteral("in/")));
+    folder.flowLink = &flow;
+    filenameTemplateType& definition = sample_.definition(QStringLiteral("JPEG"), QStringLiteral("*.jpg"));
+    node_ = &sample_.templateNode(folder, definition, in.dir.filePath(QStringLiteral("fail/")));
+    auto action = std::make_unique<actions::AConvert>();
+    action->setConversion(ConvertType::createPdf);
+    action->downsampleType = downsampleType;
+    action->destinationFolder = &sample_.folder(in.output() + u'/');
+    addFlowNode(*node_, std::move(action));
+    services_->flowModel.runState().processingRunning = true;
+    services_->flowModel.runState().processingAllowed = true;
+    ConvertEnvironment environment;
+    environment.services = services_;
+    environment.tempFolder = in.dir.filePath(QStringLiteral("convert-temp"));
+    environment.limits.pixelBudget = std::make_shared<image::PixelBudget>(image::PixelBudget::defaultBytes);
+    worker_ = std::make_shared<CConvert>(std::move(environment));
+    worker_->start();
+  }
+  ~ConvertQueue() {
+    worker_->stop(true);
+    services_->flowModel.runState().processingRunning = false;
+    clearActiveFiles(services_->flowModel.activeFiles(), nullptr);
+  }
+
+  // Queues the files in work as the action worker does (state and list
+  // order), then wakes the worker.
+  void queue(const QStringList& filesInWork) {
+    ActiveFiles& list = services_->flowModel.activeFiles();
+    {
+      ActiveFilesLock lock = list.lock();
+      for (const QString& path : filesInWork) {
+        auto file = std::make_unique<File>();
+        file->name = QFileInfo(path).fileName();
+        file->folder = input().dir.filePath(QStringLiteral("in/"));
+        file->tempName = path;
+        file->setFileTemplate(node_);
+        file->failFile = input().dir.filePath(QStringLiteral("fail/")) + file->name;
+        file->size = quint64(QFileInfo(path).size());
+        file->setActionIndex(0);
+        list.append(std::move(file)).setState(fileConvertQueue);
+      }
+    }
+    worker_->wake();
+  }
+  // Every queued file converted and gone from the list; false when one
+  // stayed (failed or retried) for a minute.
+  bool waitUntilDone() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+      {
+        ActiveFilesLock lock = services_->flowModel.activeFiles().lock();
+        if (services_->flowModel.activeFiles().empty()) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+  }
+
+ private:
+  std::shared_ptr<EngineServices> services_ = std::make_shared<EngineServices>();
+  SampleFlow sample_{services_->flowModel};
+  templateType* node_ = nullptr;
+  QString work_;
+  std::shared_ptr<CConvert> worker_;
+};
+
 void BM_CreatePdf(benchmark::State& state) {
   const BenchInput& in = input();
-  FolderNode destination;
-  destination.name = in.output() + u'/';
-  actions::AConvert action;
-  action.setConversion(ConvertType::createPdf);
-  action.downsampleType = int(state.range(0));
-  File file;
-  ConvertLimits limits;
-  ConvertEngines engines;
-  platform::Event stop(false, false);
-  RunState running;
-  running.processingRunning = true;
-  ConvertTotals totals;
-  action.destinationFolder = &destination;
+  ConvertQueue queue(int(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
     in.emptyOutput();
     const QStringList filesInWork = in.filesInWork();
     state.ResumeTiming();
-    for (const QString& source : filesInWork) {
-      file.name = QFileInfo(source).fileName();
-      file.tempName = source;
-      file.size = quint64(QFileInfo(source).size());
-      ConvertJob job{file, action, in.dir.path(), QString(), limits, engines, stop, running, totals};
-      createPdf(job);
-    }
+    queue.queue(filesInWork);
+    if (!queue.waitUntilDone()) state.SkipWithError("a file was not converted");
   }
   if (QDir(in.output()).entryList(QDir::Files).size() != imageCount) state.SkipWithError("PDFs missing");
   rusage usage{};

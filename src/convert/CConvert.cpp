@@ -17,6 +17,7 @@
 #include "model/files/FileQueues.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/InPlaceFile.h"
+#include "model/flow/NextActiveFile.h"
 #include "model/flow/TemplateNode.h"
 #include "platform/IniProfile.h"
 #include "platform/Paths.h"
@@ -36,6 +37,16 @@ void failOrRetry(File& file, bool fail) {
   } else {
     switchToRetry(file);
   }
+}
+
+// The file the worker takes next, if a Create PDF, for reading ahead.
+std::optional<ImageReadAhead::Next> nextQueuedImage(ActiveFiles& list) {
+  ActiveFilesLock lock = list.lock();
+  const File* file = nextActiveFile(list, fileConvertQueue, false);
+  if (!file) return std::nullopt;
+  const auto* action = dynamic_cast<const actions::AConvert*>(file->getCurrentAction());
+  if (!action || action->conversion() != ConvertType::createPdf) return std::nullopt;
+  return ImageReadAhead::Next{file, action, file->tempName, imageReadSettingsOf(*action)};
 }
 
 }  // namespace
@@ -62,7 +73,10 @@ bool isLastUse(const File& file) {
 
 CConvert::CConvert(ConvertEnvironment environment)
     : QueueWorker(QStringLiteral("CConvert"), shortStopTimeout, environment.services, {fileConvertQueue, fileConverting}),
-      environment_(std::move(environment)) {}
+      environment_(std::move(environment)),
+      readAhead_([services = environment_.services] {
+        return services ? nextQueuedImage(services->flowModel.activeFiles()) : std::nullopt;
+      }) {}
 
 CConvert::~CConvert() = default;
 
@@ -71,7 +85,11 @@ void CConvert::go() {
   const FileQueueThread marker(FileQueue::convert);
   // Files queued while the worker was stopped are taken at once.
   workEvent().set();
-  while (waitStopOrWork() == 1) processQueuedFiles();
+  while (waitStopOrWork() == 1) {
+    processQueuedFiles();
+    readAhead_.drop();
+  }
+  readAhead_.drop();
   engines_.releaseEngines(true);
 }
 
@@ -94,6 +112,7 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
   job.registry = environment_.registry.get();
   job.outputJournal = environment_.services ? &environment_.services->outputJournal : nullptr;
   job.firstConversion = convertedActions_.insert(&action).second;
+  job.readAhead = &readAhead_;
   try {
     // A failed metadata post put the file on its retry path.
     if (!actions::QuorvanePoster(action).uploadMetaData(file, 0)) return;
@@ -127,6 +146,8 @@ void CConvert::processFile(File& file, actions::AConvert& action) {
   finish(file, action, job.listText);
   engines_.releaseEngines(false);
 }
+
+void CConvert::setAsideWorkAhead() { readAhead_.drop(); }
 
 void CConvert::componentCrashed(File& file, actions::AConvert& action, const QString& what, bool acrobat) {
   clearfile();

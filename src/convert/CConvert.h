@@ -12,6 +12,7 @@
 #include "convert/ConvertEngines.h"
 #include "convert/ConvertJob.h"
 #include "convert/QueueWorker.h"
+#include "convert/types/ImageReadAhead.h"
 
 #include <memory>
 #include <unordered_set>
@@ -49,6 +50,7 @@ class CConvert : public QueueWorker {
 
  private:
   void processFile(File& file, actions::AConvert& action) override;
+  void setAsideWorkAhead() override;
   // `listText`: the body's text for the file's line in finished.log (ConvertJob::listText).
   void finish(File& file, const actions::AConvert& action, const QString& listText);
   void componentCrashed(File& file, actions::AConvert& action, const QString& what, bool acrobat);
@@ -60,6 +62,8 @@ class CConvert : public QueueWorker {
   ConvertTotals totals_;
   // The actions this worker has converted a file of (worker thread only).
   std::unordered_set<const actions::AConvert*> convertedActions_;
+  // The next queued Create PDF picture, read on a second thread meanwhile.
+  ImageReadAhead readAhead_;
 };
 
 // True when no later action needs the file's temporary copy: without

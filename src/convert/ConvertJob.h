@@ -17,6 +17,7 @@ struct RunState;
 class FileLogs;
 class OutputJournal;
 class ConvertEngines;
+class ImageReadAhead;
 
 namespace platform {
 class Event;
@@ -81,4 +82,6 @@ struct ConvertJob {
   // rather than the action's destination (the zip type: the archive);
   // empty: the action's own list text.
   QString listText{};
+  // The worker's reading ahead of its next queued picture; null: none.
+  ImageReadAhead* readAhead = nullptr;
 };

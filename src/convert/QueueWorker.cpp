@@ -14,6 +14,7 @@ void QueueWorker::processQueuedFiles() {
     File* file = takeQueuedFile(model.activeFiles(), states_.queued, states_.working);
     if (!file) return;
     if (actions::AConvert* action = queuedConvertAction(*file)) processFile(*file, *action);
+    if (isSuspended()) setAsideWorkAhead();
     pausePoint();
   }
 }

@@ -36,6 +36,9 @@ class QueueWorker : public CVandrelThread {
  private:
   // The work on one file; its failures end here.
   virtual void processFile(File& file, actions::AConvert& action) = 0;
+  // Before the worker parks for a pause: work done ahead of the queue is
+  // finished and dropped, so nothing runs or is held while paused.
+  virtual void setAsideWorkAhead() {}
 
   const std::shared_ptr<EngineServices> services_;
   const States states_;

@@ -16,6 +16,8 @@
 #include "support/VandrelProcess.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -160,15 +162,18 @@ QByteArray photoAt(int dpi) {
   return jpeg;
 }
 
+// Create PDF at 72 dpi, quality 85, into "out".
+const CheckCase imagesAt72{"Images", anyName, "",
+                           "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"1\" quality=\"85\" "
+                           "destinationfolderid=\"1\"/>",
+                           {}};
+
 // At 72 dpi (a new action's default): a JPEG already at or below it goes into the PDF
 // byte for byte; one at eight times it is decoded an eighth of its size,
 // which is the size it is drawn at.
 TEST(CreatePdfService, AJpegAtTheTargetResolutionGoesInUnchangedAndOneAboveIsReducedToIt) {
   ServiceHome home;
-  const CheckCase images{"Images", anyName, "",
-                         "<action type=\"Convert\" converttype=\"0\" dpi=\"72\" downsampletype=\"1\" quality=\"85\" destinationfolderid=\"1\"/>",
-                         {}};
-  home.writeSettings({&images});
+  home.writeSettings({&imagesAt72});
   VandrelProcess vandrel(home.folder(), serviceArguments);
   home.drop(QStringLiteral("same.jpg"), photoAt(72), "Images");
   home.drop(QStringLiteral("below.jpg"), photoAt(50), "Images");
@@ -193,6 +198,63 @@ TEST(CreatePdfService, AJpegAtTheTargetResolutionGoesInUnchangedAndOneAboveIsRed
   EXPECT_TRUE(above.contains("/Width 125\r/Height 100\r"));
   EXPECT_TRUE(above.contains("/Filter /DCTDecode"));
   EXPECT_TRUE(above.contains("/MediaBox [0.0000 0.0000 125.0000 100.0000]"));
+}
+
+// The names in `lines` in the order they first appear after `marker`, one
+// line each: "photo03.jpg" from a line that holds `marker` and that name.
+QStringList namesInOrder(const QString& lines, const QString& marker) {
+  static const QRegularExpression name(QStringLiteral("batch\\d\\d\\.(jpg|PDF)"));
+  QStringList names;
+  for (const QString& line : lines.split(u'\n')) {
+    if (!line.contains(marker)) continue;
+    const QRegularExpressionMatch match = name.match(line);
+    if (match.hasMatch()) names << match.captured().replace(QStringLiteral(".PDF"), QStringLiteral(".jpg"));
+  }
+  return names;
+}
+
+// A batch of JPEGs queued together (the worker converts one while it reads
+// the next ahead): every PDF arrives with its own picture (each JPEG has a
+// resolution of its own, so a picture given to the wrong file would show
+// in its size), every file once in finished.log, in the order the worker
+// took them, and nothing is left in work.
+TEST(CreatePdfService, ABatchOfJpegsArrivesWholeEachWithItsOwnPictureInTheOrderTaken) {
+  ServiceHome home;
+  home.writeSettings({&imagesAt72});
+  constexpr int count = 12;
+  QStringList expected;
+  for (int i = 0; i < count; ++i) {
+    const QString name = QStringLiteral("batch%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    testsupport::writeFile(home.path(QStringLiteral("staging/") + name), photoAt(100 + 20 * i));
+    expected << QStringLiteral("batch%1.PDF").arg(i, 2, 10, QLatin1Char('0'));
+  }
+  VandrelProcess vandrel(home.folder(), serviceArguments);
+  for (int i = 0; i < count; ++i) {
+    home.moveIn(home.path(QStringLiteral("staging/batch%1.jpg").arg(i, 2, 10, QLatin1Char('0'))), "Images");
+  }
+  const QString out = home.path(QStringLiteral("out/"));
+  const QString finished = home.path(QStringLiteral("finished.log"));
+  ASSERT_TRUE(eventually(
+      [&] { return filesIn(out) == expected && namesInOrder(QString::fromUtf8(readFile(finished)), QString()).size() == count; },
+      120'000))
+      << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
+  ServiceHome::stop(vandrel);
+  for (int i = 0; i < count; ++i) {
+    const QString pdf = out + expected[i];
+    EXPECT_EQ(testsupport::qpdfCheckFailure(pdf), QString()) << pdf.toStdString();
+    const int width = 1000 * 72 / (100 + 20 * i);
+    const int height = 800 * 72 / (100 + 20 * i);
+    EXPECT_TRUE(readFile(pdf).contains("/Width " + QByteArray::number(width) + "\r/Height " + QByteArray::number(height) + "\r"))
+        << pdf.toStdString();
+  }
+  const QStringList logged = namesInOrder(QString::fromUtf8(readFile(finished)), QString());
+  const QStringList taken = namesInOrder(home.trace(), QStringLiteral("processAction Convert"));
+  EXPECT_EQ(logged.size(), count);
+  EXPECT_EQ(QSet<QString>(logged.begin(), logged.end()).size(), count);
+  EXPECT_EQ(logged, taken) << home.trace().toStdString();
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("fail"))).isEmpty());
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("TEMP"))).isEmpty()) << filesIn(home.path(QStringLiteral("TEMP"))).join(u'|').toStdString();
+  EXPECT_TRUE(filesIn(home.path(QStringLiteral("in-Images"))).isEmpty());
 }
 
 // The resolution of the one picture of `pdf` as pdfimages -list gives it

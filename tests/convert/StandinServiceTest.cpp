@@ -59,7 +59,7 @@ const QByteArray postScript =
 const QByteArray eps =
     "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n0 0 1 setrgbcolor 0 0 100 50 rectfill\nshowpage\n";
 
-std::pair<int, int> pngSize(const QByteArray& png) {
+std::pair<int, int> standinPngSize(const QByteArray& png) {
   const auto word = [&](int at) { return int(qFromBigEndian<quint32>(png.constData() + at)); };
   return {word(16), word(20)};
 }
@@ -132,7 +132,7 @@ TEST(StandinService, SaveAsWritesEachFormatAndLowersTheResolutionOfTooLargeImage
   const QString out = home.path(QStringLiteral("out/"));
   ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 10; }, 180'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
-  const auto [width, height] = pngSize(readFile(out + QStringLiteral("big.png")));
+  const auto [width, height] = standinPngSize(readFile(out + QStringLiteral("big.png")));
   EXPECT_LE(std::max(width, height), 3000);
   EXPECT_GE(height, 2990);
   EXPECT_TRUE(home.trace().contains(QStringLiteral("changing acrobat dpi to 256 (2479 3508)"))) << home.trace().toStdString();
@@ -249,7 +249,7 @@ TEST(StandinService, AFlashMovieBecomesAPictureOfTheChosenFrame) {
   const QStringList delivered{"anim.bmp", "anim.jpg", "framed.PDF", "still.png"};
   ASSERT_TRUE(eventually([&] { return filesIn(out) == delivered; }, 60'000))
       << filesIn(out).join(u'|').toStdString() << home.userLog().toStdString();
-  EXPECT_EQ(pngSize(readFile(out + QStringLiteral("still.png"))), std::make_pair(40, 30));
+  EXPECT_EQ(standinPngSize(readFile(out + QStringLiteral("still.png"))), std::make_pair(40, 30));
   // The BMP's bottom row, left pixel: blue, green, red.
   const QByteArray bmp = readFile(out + QStringLiteral("anim.bmp"));
   ASSERT_GT(bmp.size(), 60);

@@ -156,26 +156,28 @@ std::optional<image::DecodedImage> convertWithImageMagick(ConvertJob& job, bool 
   return std::move(result.image);
 }
 
-// The pixel limit, and the reduction a JPEG may be decoded with: the scale
-// the drawing will apply.
-image::DecodeOptions decodeOptionsFor(const ConvertJob& job) {
-  image::DecodeOptions options = budgetedOptions(job);
-  if (job.action.downsampleType != 0) options.targetDpi = job.action.dpi;
-  return options;
-}
+}  // namespace
 
-// A colour JPEG whose pixels the drawing would leave as they are: kept at
-// its size (no downsampling, or already at or below the action's
-// resolution), opaque (no Photoshop layers), no clipping path to look for.
-std::optional<ReadImage> storedJpegImage(const ConvertJob& job, const QByteArray& bytes) {
-  const actions::AConvert& action = job.action;
-  if (action.typeSettings<actions::CreatePdfSettings>().useClippingPath) return std::nullopt;
-  const std::optional<image::StoredJpeg> stored = image::storedJpeg(bytes, decodeOptionsFor(job));
+std::optional<image::StoredJpeg> jpegKeptAsStored(const ImageReadSettings& settings,
+                                                  const image::DecodeOptions& options, QByteArrayView bytes) {
+  if (settings.useClippingPath) return std::nullopt;
+  std::optional<image::StoredJpeg> stored = image::storedJpeg(bytes, options);
   if (!stored) return std::nullopt;
   const double xDpi = stored->xDpi > 0.0 ? stored->xDpi : unknownDpi;
   const double yDpi = stored->yDpi > 0.0 ? stored->yDpi : unknownDpi;
-  const bool keptAtSize = action.downsampleType == 0 || (xDpi <= action.dpi && yDpi <= action.dpi);
+  const bool keptAtSize = settings.downsampleType == 0 || (xDpi <= settings.dpi && yDpi <= settings.dpi);
   if (!keptAtSize || image::hasPhotoshopLayers(bytes)) return std::nullopt;
+  stored->xDpi = xDpi;
+  stored->yDpi = yDpi;
+  return stored;
+}
+
+std::optional<ReadImage> storedJpegImage(const ImageReadSettings& settings, const image::DecodeOptions& options,
+                                         const QByteArray& bytes) {
+  const std::optional<image::StoredJpeg> stored = jpegKeptAsStored(settings, options, bytes);
+  if (!stored) return std::nullopt;
+  const double xDpi = stored->xDpi;
+  const double yDpi = stored->yDpi;
   ReadImage read;
   read.meta = image::extractGdiplusMeta(bytes, nullptr);
   read.bitmap.width = stored->width;
@@ -186,11 +188,58 @@ std::optional<ReadImage> storedJpegImage(const ConvertJob& job, const QByteArray
   return read;
 }
 
-}  // namespace
+ImageReadSettings imageReadSettingsOf(const actions::AConvert& action) {
+  ImageReadSettings settings;
+  settings.dpi = action.dpi;
+  settings.downsampleType = action.downsampleType;
+  if (const auto* createPdf = action.typeSettingsIf<actions::CreatePdfSettings>()) {
+    settings.useClippingPath = createPdf->useClippingPath;
+    settings.useBackground = createPdf->useBackground;
+  }
+  return settings;
+}
+
+image::DecodeOptions decodeOptionsFor(const ImageReadSettings& settings, const ConvertLimits& limits) {
+  image::DecodeOptions options;
+  options.maxPixels = limits.maxImagePixels;
+  options.budget = limits.pixelBudget.get();
+  if (settings.downsampleType != 0) options.targetDpi = settings.dpi;
+  return options;
+}
+
+bool drawAtResolution(ReadImage& read, const image::DecodedImage& decoded, const ImageReadSettings& settings,
+                      const DrawingBudget& budget, const image::DecodedImage* background,
+                      image::PixelBudget::Refusal* refusal) {
+  const double xDpi = decoded.xDpi > 0.0 ? decoded.xDpi : unknownDpi;
+  const double yDpi = decoded.yDpi > 0.0 ? decoded.yDpi : unknownDpi;
+  double scale = std::min(settings.dpi / yDpi, settings.dpi / xDpi);
+  if (settings.downsampleType == 0 || scale > 1.0) scale = 1.0;
+  // A picture scaled below one pixel keeps one.
+  const int width = std::max(1, int(decoded.width * scale));
+  const int height = std::max(1, int(decoded.height * scale));
+  auto drawing = image::reserveFrom(budget.budget, std::int64_t(width) * height * 3,
+                                    QStringLiteral("the drawing of %1 x %2 pixels").arg(width).arg(height), budget.wait,
+                                    refusal);
+  if (!drawing) return false;
+  // The scaling's weights and rows, given back once the picture is drawn.
+  const image::PictureRows rows = decoded.rows();
+  const auto work = image::reserveFrom(
+      budget.budget, image::drawingWorkBytes(rows.width(), rows.height(), width, height),
+      QStringLiteral("drawing %1 x %2 pixels at %3 x %4").arg(rows.width()).arg(rows.height()).arg(width).arg(height),
+      budget.wait, refusal);
+  if (!work) return false;
+  read.reservation = std::move(*drawing);
+  read.bitmap = image::drawScaled(rows, decoded.premultiplied, width, height, background ? &background->pixels : nullptr);
+  read.bitmap.xDpi = xDpi * scale;
+  read.bitmap.yDpi = yDpi * scale;
+  read.jpegAsStored = settings.downsampleType == 0 && decoded.rgbJpeg;
+  return true;
+}
 
 ReadImage readImage(ConvertJob& job) {
   const actions::AConvert& action = job.action;
   const auto& createPdf = action.typeSettings<actions::CreatePdfSettings>();
+  const ImageReadSettings settings = imageReadSettingsOf(action);
   const File& file = job.file;
   std::optional<image::DecodedImage> background;
   if (createPdf.useBackground) background = loadBackground(job);
@@ -198,14 +247,14 @@ ReadImage readImage(ConvertJob& job) {
   const QString name = file.folder + file.name;
   PictureFile source = readPictureFile(job, file.tempName, name);
   QByteArray& bytes = source.bytes;
-  if (std::optional<ReadImage> stored = storedJpegImage(job, bytes)) {
+  if (std::optional<ReadImage> stored = storedJpegImage(settings, decodeOptionsFor(settings, job.limits), bytes)) {
     stored->reservation = std::move(source.reservation);
     return std::move(*stored);
   }
   ReadImage read;
   std::optional<image::DecodedImage> decoded;
   bool cmyk = false, transparent = false, decodedHere = false;
-  image::DecodeOptions options = decodeOptionsFor(job);
+  image::DecodeOptions options = decodeOptionsFor(settings, job.limits);
   // Photoshop layers may give the picture its alpha, which only 32-bit pixels hold.
   options.keepGrey = !image::hasPhotoshopLayers(bytes);
   image::DecodeResult result = image::decodeImage(bytes, options);
@@ -258,32 +307,13 @@ ReadImage readImage(ConvertJob& job) {
   if (!decoded) throwFailAt(file.tempName, "Vandrel could not read image %s%s", file.folder, file.name);
   source = {};
 
-  const double xDpi = decoded->xDpi > 0.0 ? decoded->xDpi : unknownDpi;
-  const double yDpi = decoded->yDpi > 0.0 ? decoded->yDpi : unknownDpi;
-  double scale = std::min(action.dpi / yDpi, action.dpi / xDpi);
-  if (action.downsampleType == 0 || scale > 1.0) scale = 1.0;
   if (!read.meta) read.meta = image::extractGdiplusMeta(QByteArrayView(), nullptr);
-  // A picture scaled below one pixel keeps one.
-  const int width = std::max(1, int(decoded->width * scale));
-  const int height = std::max(1, int(decoded->height * scale));
   image::PixelBudget::Refusal refusal;
-  auto drawing = image::reserveFrom(job.limits.pixelBudget.get(), std::int64_t(width) * height * 3,
-                                    QStringLiteral("the drawing of %1 x %2 pixels").arg(width).arg(height),
-                                    image::defaultBudgetWait, &refusal);
-  if (!drawing) refuseMemory(file.tempName, name, refusal);
-  read.reservation = std::move(*drawing);
-  // The scaling's weights and rows, given back once the picture is drawn.
-  const image::PictureRows rows = decoded->rows();
-  const auto work = image::reserveFrom(
-      job.limits.pixelBudget.get(), image::drawingWorkBytes(rows.width(), rows.height(), width, height),
-      QStringLiteral("drawing %1 x %2 pixels at %3 x %4").arg(rows.width()).arg(rows.height()).arg(width).arg(height),
-      image::defaultBudgetWait, &refusal);
-  if (!work) refuseMemory(file.tempName, name, refusal);
-  read.bitmap = image::drawScaled(rows, decoded->premultiplied, width, height,
-                                  background ? &background->pixels : nullptr);
-  read.bitmap.xDpi = xDpi * scale;
-  read.bitmap.yDpi = yDpi * scale;
-  read.jpegAsStored = decodedHere && action.downsampleType == 0 && decoded->rgbJpeg;
+  if (!drawAtResolution(read, *decoded, settings, {job.limits.pixelBudget.get(), image::defaultBudgetWait},
+                        background ? &*background : nullptr, &refusal)) {
+    refuseMemory(file.tempName, name, refusal);
+  }
+  read.jpegAsStored = read.jpegAsStored && decodedHere;
   return read;
 }
 

@@ -9,9 +9,16 @@
 #include "convert/image/ImageScaling.h"
 #include "convert/image/PixelBudget.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 struct ConvertJob;
+struct ConvertLimits;
+
+namespace actions {
+class AConvert;
+}
 
 struct ReadImage {
   image::RgbBitmap bitmap;
@@ -46,3 +53,42 @@ ReadImage readImage(ConvertJob& job);
 // reserved from the pixel budget as readImage's are. Throws (throwFail)
 // "gdiplus could not open %s" (throwW when other pictures hold the budget).
 ReadImage renderedImage(const ConvertJob& job, const QString& path, int dpi);
+
+// The action's settings that reading a picture follows, as values (a copy
+// can be read on another thread and compared with the action's later).
+struct ImageReadSettings {
+  int dpi = 72;
+  int downsampleType = 1;
+  bool useClippingPath = false;
+  bool useBackground = false;
+  bool operator==(const ImageReadSettings&) const = default;
+};
+ImageReadSettings imageReadSettingsOf(const actions::AConvert& action);
+
+// The pixel limit, the budget, and the reduction a JPEG may be decoded
+// with: the scale the drawing will apply.
+image::DecodeOptions decodeOptionsFor(const ImageReadSettings& settings, const ConvertLimits& limits);
+
+// A colour JPEG whose pixels the drawing would leave as they are: kept at
+// its size (no downsampling, or already at or below the action's
+// resolution), opaque (no Photoshop layers), no clipping path to look for.
+// Its header, with the resolutions it counts (none stored: 96).
+std::optional<image::StoredJpeg> jpegKeptAsStored(const ImageReadSettings& settings,
+                                                  const image::DecodeOptions& options, QByteArrayView bytes);
+// The same as what goes into the PDF, with the image's metadata.
+std::optional<ReadImage> storedJpegImage(const ImageReadSettings& settings, const image::DecodeOptions& options,
+                                         const QByteArray& bytes);
+
+// Where the drawing and its work are reserved, and how long a reservation
+// waits for other pictures.
+struct DrawingBudget {
+  image::PixelBudget* budget = nullptr;
+  std::chrono::milliseconds wait = image::defaultBudgetWait;
+};
+
+// Draws `decoded` at the action's resolution (never up) over white or
+// `background` into `read` (its bitmap, the bitmap's reservation and
+// `jpegAsStored`); false with `refusal` when the budget refuses.
+bool drawAtResolution(ReadImage& read, const image::DecodedImage& decoded, const ImageReadSettings& settings,
+                      const DrawingBudget& budget, const image::DecodedImage* background,
+                      image::PixelBudget::Refusal* refusal);

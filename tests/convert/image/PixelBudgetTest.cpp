@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 constexpr std::int64_t mebibyte = std::int64_t(1) << 20;
 
-QByteArray imageFixture(const char* name) {
+QByteArray budgetImageFixture(const char* name) {
   return testsupport::readFile(testsupport::sourceDir() + QStringLiteral("/tests/convert/fixtures/images/") +
                                QLatin1String(name));
 }
@@ -62,7 +62,7 @@ TEST(PixelBudget, AWaitingReservationTakesTheBudgetWhenAnotherThreadGivesItBack)
 }
 
 TEST(PixelBudget, ThePixelsOfADecodedPictureAreReservedUntilItGoes) {
-  const QByteArray png = imageFixture("nores.png");
+  const QByteArray png = budgetImageFixture("nores.png");
   PixelBudget budget(64 * mebibyte);
   image::DecodeOptions options;
   options.budget = &budget;
