@@ -112,4 +112,11 @@ QByteArray messageOf(QByteArrayView reply) {
   return message;
 }
 
+qsizetype messageReplyLimit(std::uint64_t listedSize, qsizetype maxBytes) {
+  constexpr std::uint64_t slack = std::uint64_t(1) << 20;
+  const auto max = static_cast<std::uint64_t>(maxBytes);
+  if (listedSize >= max) return maxBytes;
+  return static_cast<qsizetype>(std::min(max, 2 * listedSize + slack));
+}
+
 }  // namespace pop3

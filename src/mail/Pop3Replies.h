@@ -44,5 +44,9 @@ std::optional<QStringList> parseUidl(QByteArrayView reply, int count);
 // the terminating "." line, with the protocol's dot-stuffing undone. The
 // line end of the message's last line belongs to the message.
 QByteArray messageOf(QByteArrayView reply);
+// The most bytes the reply to RETR or TOP of a mail LIST gave `listedSize`
+// may take: twice that (dot-stuffing at worst doubles a mail) and 1 MiB for
+// servers that count line ends otherwise, never more than `maxBytes`.
+qsizetype messageReplyLimit(std::uint64_t listedSize, qsizetype maxBytes);
 
 }  // namespace pop3
