@@ -179,8 +179,6 @@ void CKWDPOP3Connection::expectLoginReply() {
   QByteArray reply;
   // A reply that never came is no refusal: the log says the server did not answer.
   if (!readReply(reply, pop3::lineEnd, ReplyText::Whole, maxLineReplyBytes)) {
-    connected_ = false;  // a late reply is never read as the next one
-    transport_.close();
     throwPop3(ETIMEDOUT, MailException::facilitySystem, lastReply_);
   }
   if (!pop3::isPositive(reply)) fail(562);
@@ -202,6 +200,9 @@ bool CKWDPOP3Connection::readReply(QByteArray& buffer, QByteArrayView terminator
   for (;;) {
     if (!transport_.isReadable(replyTimeoutMs_)) {
       storeLastReply(buffer, mode);
+      // A late reply would be read as the next one, and QUIT would wait a second time-out.
+      connected_ = false;
+      transport_.close();
       return false;
     }
     if (!connectedFlag_.load()) throwW("User pressed disconnect");

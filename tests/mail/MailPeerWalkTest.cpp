@@ -112,6 +112,9 @@ TEST_P(Pop3PeerWalk, TheFaultEndsTheSessionNoMailIsLostAndTheNextFetchWorks) {
     }
     EXPECT_EQ(commands.contains(QStringLiteral("CMD DELE %1\n").arg(n)), stored) << commands.toStdString();
   }
+  // QUIT commits the deletions of a session whose replies were all read; a
+  // broken one is closed without it (a silent server would make QUIT wait too).
+  EXPECT_EQ(commands.contains(QStringLiteral("CMD QUIT\n")), !c.stored.isEmpty()) << commands.toStdString();
   expectAliveBoundedAndStopped(vandrel);
 }
 
@@ -172,6 +175,8 @@ TEST_P(SmtpPeerWalk, TheFaultFailsOneAlertMailAndTheNextOneArrives) {
       << home.userLog().toStdString();
   EXPECT_TRUE(eventually([&] { return !testsupport::mailsIn(received).isEmpty(); }, 60'000))
       << home.trace().right(4000).toStdString();
+  // A broken session is closed without QUIT (a silent server would make it wait too).
+  EXPECT_FALSE(peer->output().contains(QStringLiteral("CMD QUIT\n"))) << peer->output().toStdString();
   expectAliveBoundedAndStopped(vandrel);
 }
 

@@ -43,8 +43,8 @@ MAILS = [fake_mail(1), fake_mail(2)]
 
 class Hostile(Connection):
     def silent(self):
-        # Open and silent until the client gives up.
-        while self.sock.recv(65536):
+        # Open and silent until the client gives up; what it still sends is printed.
+        while self.line() is not None:
             pass
 
     def endless(self, piece):
