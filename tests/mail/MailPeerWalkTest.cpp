@@ -6,6 +6,7 @@
 // failure is in the user log, no mail leaves the server unless it was stored
 // whole, and the next session works.
 #include "MailFixtures.h"
+#include "MailPeers.h"
 #include "SeededMailbox.h"
 #include "actions/ServiceHome.h"
 
@@ -38,17 +39,23 @@ qint64 peakBytes(pid_t pid) {
   return match.hasMatch() ? match.captured(1).toLongLong() * 1024 : -1;
 }
 
-// Short time limits, and POP3 passwords outside TLS (the peer relays plain POP3).
-void writeMailIni(const ServiceHome& home) {
+// Short time limits, POP3 passwords outside TLS, and the test's certificate trusted.
+void writeMailIni(const ServiceHome& home, const QString& caFile) {
   testsupport::writeFile(home.path(QStringLiteral("Vandrel.ini")),
-                         "[Settings]\nmailreplytimeout=2\nmailcleartextpasswords=1\n");
+                         "[Settings]\nmailreplytimeout=2\nmailcleartextpasswords=1\nmailcafile=" + caFile.toUtf8() + "\n");
 }
 
-std::unique_ptr<PeerProcess> startWalkPeer(const char* protocol, const char* fault, int relayTo) {
-  return std::make_unique<PeerProcess>(QStringLiteral("mail_walk_peer.py"),
-                                       QStringList{QStringLiteral("--protocol"), QLatin1String(protocol),
-                                                   QStringLiteral("--fault"), QLatin1String(fault), QStringLiteral("--to"),
-                                                   QString::number(relayTo)});
+// The hostile peer relaying to `relayTo`; inside TLS with `certAndKey`.
+std::unique_ptr<PeerProcess> startWalkPeer(const char* protocol, const char* fault, int relayTo,
+                                           const QStringList& certAndKey) {
+  QStringList arguments{QStringLiteral("--protocol"), QLatin1String(protocol), QStringLiteral("--fault"),
+                        QLatin1String(fault), QStringLiteral("--to"), QString::number(relayTo)};
+  if (!certAndKey.isEmpty()) arguments << QStringLiteral("--cert") << certAndKey[0] << QStringLiteral("--key") << certAndKey[1];
+  return std::make_unique<PeerProcess>(QStringLiteral("mail_walk_peer.py"), arguments);
+}
+
+std::string caseName(const char* fault, bool tls) {
+  return QString::fromLatin1(fault).replace(u'-', u'_').toStdString() + (tls ? "_tls" : "");
 }
 
 // After the peer's hostile session: the process lives within its memory bound and stops cleanly.
@@ -63,6 +70,7 @@ struct Pop3Fault {
   const char* fault;
   const char* logged;  // in the user log's mailbox failure; empty: no failure
   QList<int> stored;   // the hostile session's mails stored whole (and only those deleted)
+  bool tls = false;
 };
 
 class Pop3PeerWalk : public testing::TestWithParam<Pop3Fault> {};
@@ -74,15 +82,16 @@ TEST_P(Pop3PeerWalk, TheFaultEndsTheSessionNoMailIsLostAndTheNextFetchWorks) {
   const QByteArray real = "%PDF-real mail";
   mailbox.start({mailtest::mailWith("real-1", "text", {{"real-1.pdf", real}}),
                  mailtest::mailWith("real-2", "text", {{"real-2.pdf", real}})});
-  const auto peer = startWalkPeer("pop3", c.fault, mailbox.plainPort());
+  const auto peer = startWalkPeer("pop3", c.fault, c.tls ? mailbox.tlsPort() : mailbox.plainPort(),
+                                  c.tls ? QStringList{mailbox.cert(), mailbox.key()} : QStringList{});
   const CheckCase fetch{"Fetch", actiontest::noProjectCode,
                         "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"" + QByteArray::number(peer->port()) +
-                            "\" emailssl=\"0\" emailusername=\"" + mailtest::user.toLatin1() + "\" emailpasswordc2=\"" +
+                            "\" emailssl=\"" + QByteArray(c.tls ? "1" : "0") + "\" emailusername=\"" + mailtest::user.toLatin1() + "\" emailpasswordc2=\"" +
                             encodePassword(mailtest::password).toLatin1() +
                             "\" filenameid=\"0\" filenameregex=\".*\" filenamefield=\"0\"",
                         "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
   home.writeSettings({&fetch}, "mailpollinterval=\"500\"");
-  writeMailIni(home);
+  writeMailIni(home, mailbox.cert());
   VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
   ASSERT_TRUE(eventually([&] { return peer->output().contains(QStringLiteral("FAULT DONE")); }, faultDoneMs))
       << home.trace().right(4000).toStdString();
@@ -137,14 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Pop3Fault{"no-dot", "Failed to receive LIST response", {}},
                     Pop3Fault{"huge-answer", "Message too long", {}},
                     Pop3Fault{"endless-line", "Message too long", {}},
-                    Pop3Fault{"endless-message", "Message too long", {}}),
-    [](const testing::TestParamInfo<Pop3Fault>& caseInfo) {
-      return QString::fromLatin1(caseInfo.param.fault).replace(u'-', u'_').toStdString();
-    });
+                    Pop3Fault{"endless-message", "Message too long", {}},
+                    // Inside TLS: a close without close_notify, silence and a flood.
+                    Pop3Fault{"close-mid-retr", "Failed to receive data via SSL", {}, true},
+                    Pop3Fault{"hang-mid-retr", "Failed to receive RETR response", {}, true},
+                    Pop3Fault{"endless-message", "Message too long", {}, true}),
+    [](const testing::TestParamInfo<Pop3Fault>& caseInfo) { return caseName(caseInfo.param.fault, caseInfo.param.tls); });
 
 struct SmtpFault {
   const char* fault;
   const char* logged;  // in the user log's line of the alert mail that could not be sent
+  bool tls = false;
 };
 
 class SmtpPeerWalk : public testing::TestWithParam<SmtpFault> {};
@@ -156,8 +168,13 @@ TEST_P(SmtpPeerWalk, TheFaultFailsOneAlertMailAndTheNextOneArrives) {
   ServiceHome home;
   const QString received = home.path(QStringLiteral("smtp"));
   QDir().mkpath(received);
-  PeerProcess smtp(QStringLiteral("smtp_peer.py"), {QStringLiteral("--out"), received, QStringLiteral("--mechanisms"), {}});
-  const auto peer = startWalkPeer("smtp", c.fault, smtp.port());
+  const mailtest::MailFolder certificates;
+  ASSERT_TRUE(certificates.certificateMade()) << certificates.certificateError();
+  const QStringList certAndKey = c.tls ? QStringList{certificates.cert(), certificates.key()} : QStringList{};
+  QStringList smtpArguments{QStringLiteral("--out"), received, QStringLiteral("--mechanisms"), {}};
+  if (c.tls) smtpArguments << QStringLiteral("--cert") << certAndKey[0] << QStringLiteral("--key") << certAndKey[1];
+  PeerProcess smtp(QStringLiteral("smtp_peer.py"), smtpArguments);
+  const auto peer = startWalkPeer("smtp", c.fault, smtp.port(), certAndKey);
   const QByteArray broken = "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"1\" emailusername=\"u\" emailpasswordc2=\"" +
                             encodePassword(QStringLiteral("p")).toLatin1() +
                             "\" emailalertoptions=\"13\" emailalertto=\"ops@example.com\" emailalertdelay=\"0\"";
@@ -166,8 +183,9 @@ TEST_P(SmtpPeerWalk, TheFaultFailsOneAlertMailAndTheNextOneArrives) {
   const CheckCase second{"Second", actiontest::noProjectCode, broken, move, {}};
   home.writeSettings({&first, &second}, "mailpollinterval=\"500\" enableemail=\"1\" emailserver=\"127.0.0.1\" emailport=\"" +
                                             QByteArray::number(peer->port()) +
+                                            "\" emailssl=\"" + QByteArray(c.tls ? "1" : "0") +
                                             "\" emailfrom=\"vandrel@example.com\" emailsubject=\"Vandrel alert\"");
-  writeMailIni(home);
+  writeMailIni(home, certificates.cert());
   VandrelProcess vandrel(home.folder(), testsupport::serviceArguments);
   ASSERT_TRUE(eventually([&] { return peer->output().contains(QStringLiteral("FAULT DONE")); }, faultDoneMs))
       << home.trace().right(4000).toStdString();
@@ -191,9 +209,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, SmtpPeerWalk,
                                          SmtpFault{"no-line-end", "Connection timed out"},
                                          SmtpFault{"huge-answer", "Message too long"},
                                          SmtpFault{"endless-line", "Message too long"},
-                                         SmtpFault{"endless-answer", "Message too long"}),
+                                         SmtpFault{"endless-answer", "Message too long"},
+                                         // Inside TLS: a close without close_notify, silence and a flood.
+                                         SmtpFault{"close-after-data", "Failed to receive data via SSL", true},
+                                         SmtpFault{"hang-after-data", "Connection timed out", true},
+                                         SmtpFault{"endless-answer", "Message too long", true}),
                          [](const testing::TestParamInfo<SmtpFault>& caseInfo) {
-                           return QString::fromLatin1(caseInfo.param.fault).replace(u'-', u'_').toStdString();
+                           return caseName(caseInfo.param.fault, caseInfo.param.tls);
                          });
 
 }  // namespace

@@ -36,6 +36,7 @@ class SeededMailbox {
   int tlsPort() const { return tlsPort_; }
   int plainPort() const { return dovecot_->port(); }
   QString cert() const { return certificates_.cert(); }
+  QString key() const { return certificates_.key(); }
   // Clients trust the test's certificate.
   MailSecurity security() const {
     MailSecurity security;

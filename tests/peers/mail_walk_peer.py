@@ -15,11 +15,14 @@ Faults, by where they strike:
         hang-after-data garbage-after-250 no-line-end huge-answer endless-line
         endless-answer
 "hang" and "no-line-end" keep the connection open and silent until the
-client closes it; "endless" sends until the client closes it.
+client closes it; "endless" sends until the client closes it. With --cert
+and --key the hostile session is inside TLS from the first byte (and ends
+without close_notify), as the relayed one is when --to is a TLS port.
 """
 import argparse
 import base64
 import socket
+import ssl
 import sys
 import threading
 
@@ -193,12 +196,16 @@ def relay(client, port):
 
 
 def hostile(client, options):
-    with client:
-        try:
+    try:
+        if options.cert:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(options.cert, options.key)
+            client = context.wrap_socket(client, server_side=True)
+        with client:  # closed without close_notify
             session = Hostile(client, options.fault)
             session.pop3() if options.protocol == "pop3" else session.smtp()
-        except OSError:
-            pass
+    except OSError:
+        client.close()
     print("FAULT DONE", flush=True)
 
 
@@ -207,6 +214,8 @@ def main():
     parser.add_argument("--protocol", choices=("pop3", "smtp"), required=True)
     parser.add_argument("--fault", required=True)
     parser.add_argument("--to", type=int, required=True)
+    parser.add_argument("--cert")
+    parser.add_argument("--key")
     options = parser.parse_args()
     listener = socket.socket()
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
