@@ -50,9 +50,9 @@ class Hostile(Connection):
         while self.line() is not None:
             pass
 
-    def endless(self, piece):
+    def endless(self, chunk):
         while True:
-            self.sock.sendall(piece)
+            self.sock.sendall(chunk)
 
     def pop3(self):
         fault = self.fault
