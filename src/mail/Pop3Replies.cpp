@@ -1,5 +1,7 @@
 #include "mail/Pop3Replies.h"
 
+#include <unordered_set>
+
 namespace pop3 {
 namespace {
 
@@ -79,6 +81,7 @@ std::optional<QStringList> parseUidl(QByteArrayView reply, int count) {
   QByteArrayView rest = afterFirstLine(reply);
   if (rest.isEmpty()) return std::nullopt;
   QStringList ids;
+  std::unordered_set<QString> seen;
   for (int i = 0; i < count; ++i) {
     const qsizetype lf = rest.indexOf('\n');
     const QByteArrayView line = lf < 0 ? rest : rest.first(lf);
@@ -89,7 +92,10 @@ std::optional<QStringList> parseUidl(QByteArrayView reply, int count) {
     qsizetype end = at;
     while (end < line.size() && line[end] != ' ' && line[end] != '\r' && line[end] != '\n') ++end;
     if (end == at) return std::nullopt;
-    ids << replyText(line.sliced(at, end - at));
+    const QString id = replyText(line.sliced(at, end - at));
+    // Two mails of one id: the second would be taken for the first one delivered and deleted unread.
+    if (!seen.insert(id).second) return std::nullopt;
+    ids << id;
   }
   if (ids.size() != count) return std::nullopt;
   return ids;

@@ -38,7 +38,7 @@ std::optional<MailboxStatus> parseStat(QByteArrayView reply);
 // one per line up to the "." line; nothing when the listing is empty.
 std::optional<std::vector<std::uint64_t>> parseList(QByteArrayView reply);
 // The ids of a UIDL listing of `count` messages; nothing when a line has no
-// id or the listing holds another number of them.
+// id, an id comes twice or the listing holds another number of them.
 std::optional<QStringList> parseUidl(QByteArrayView reply, int count);
 // The message of a RETR or TOP reply: the bytes after the first line up to
 // the terminating "." line, with the protocol's dot-stuffing undone. The

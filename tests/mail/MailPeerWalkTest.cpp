@@ -121,9 +121,11 @@ TEST_P(Pop3PeerWalk, TheFaultEndsTheSessionNoMailIsLostAndTheNextFetchWorks) {
     }
     EXPECT_EQ(commands.contains(QStringLiteral("CMD DELE %1\n").arg(n)), stored) << commands.toStdString();
   }
-  // QUIT commits the deletions of a session whose replies were all read; a
-  // broken one is closed without it (a silent server would make QUIT wait too).
-  EXPECT_EQ(commands.contains(QStringLiteral("CMD QUIT\n")), !c.stored.isEmpty()) << commands.toStdString();
+  // QUIT ends a session whose replies were all read, refused ones ("Unexpected
+  // ... response") included; a broken one is closed without it (a silent
+  // server would make QUIT wait too).
+  const bool whole = !*c.logged || QLatin1String(c.logged).startsWith(QLatin1String("Unexpected"));
+  EXPECT_EQ(commands.contains(QStringLiteral("CMD QUIT\n")), whole) << commands.toStdString();
   expectAliveBoundedAndStopped(vandrel);
 }
 
@@ -141,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Pop3Fault{"retr-longer", "", {1, 2}},
                     Pop3Fault{"retr-shorter", "", {1, 2}},
                     Pop3Fault{"list-count", "Unexpected LIST response", {1}},
+                    Pop3Fault{"uidl-twice", "Unexpected UIDL response", {}},
                     Pop3Fault{"no-line-end", "Connection timed out", {}},
                     Pop3Fault{"size-2-63", "", {1, 2}},
                     Pop3Fault{"no-dot", "Failed to receive LIST response", {}},

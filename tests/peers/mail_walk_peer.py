@@ -9,8 +9,8 @@ each relayed connection.
 Faults, by where they strike:
   pop3: close-greeting close-after-user close-after-pass close-mid-list
         close-mid-uidl close-mid-retr hang-greeting hang-mid-retr retr-longer
-        retr-shorter list-count no-line-end size-2-63 no-dot huge-answer
-        endless-line endless-message
+        retr-shorter list-count uidl-twice no-line-end size-2-63 no-dot
+        huge-answer endless-line endless-message
   smtp: close-greeting close-after-ehlo close-after-data hang-greeting
         hang-after-data garbage-after-250 no-line-end huge-answer endless-line
         endless-answer
@@ -103,7 +103,8 @@ class Hostile(Connection):
             elif verb == b"UIDL":
                 if fault == "close-mid-uidl":
                     return self.send(b"+OK\r\n1 fake-1\r\n")
-                self.send(b"+OK\r\n1 fake-1\r\n2 fake-2\r\n.\r\n")
+                second = b"fake-1" if fault == "uidl-twice" else b"fake-2"
+                self.send(b"+OK\r\n1 fake-1\r\n2 " + second + b"\r\n.\r\n")
             elif verb in (b"TOP", b"RETR"):
                 mail = MAILS[int(line.split(b" ")[1]) - 1]
                 if verb == b"TOP":
