@@ -81,6 +81,11 @@ TEST(Pop3Replies, StatListAndUidl) {
   EXPECT_FALSE(pop3::parseUidl("+OK\r\n1 abc\r\n.\r\n", 2));
   EXPECT_FALSE(pop3::parseUidl("+OK\r\n1 \r\n.\r\n", 1));
   EXPECT_FALSE(pop3::parseUidl("+OK\r\n1 abc\r\n2 abc\r\n.\r\n", 2));  // one id for two mails
+  // Each id belongs to its line's message number.
+  EXPECT_EQ(*pop3::parseUidl("+OK\r\n2 def\r\n1 abc\r\n.\r\n", 2), (QStringList{QStringLiteral("abc"), QStringLiteral("def")}));
+  EXPECT_FALSE(pop3::parseUidl("+OK\r\n1 abc\r\n1 def\r\n.\r\n", 2));
+  EXPECT_FALSE(pop3::parseUidl("+OK\r\n1 abc\r\n3 def\r\n.\r\n", 2));
+  EXPECT_FALSE(pop3::parseUidl("+OK\r\nx abc\r\n.\r\n", 1));
 }
 
 // A mail's reply is bounded near the size LIST gave it, a lying size by the client's limit.
