@@ -86,8 +86,8 @@ TEST_P(Pop3PeerWalk, TheFaultEndsTheSessionNoMailIsLostAndTheNextFetchWorks) {
                                   c.tls ? QStringList{mailbox.cert(), mailbox.key()} : QStringList{});
   const CheckCase fetch{"Fetch", actiontest::noProjectCode,
                         "emailget=\"1\" emailserver=\"127.0.0.1\" emailport=\"" + QByteArray::number(peer->port()) +
-                            "\" emailssl=\"" + QByteArray(c.tls ? "1" : "0") + "\" emailusername=\"" + mailtest::user.toLatin1() + "\" emailpasswordc2=\"" +
-                            encodePassword(mailtest::password).toLatin1() +
+                            "\" emailssl=\"" + QByteArray(c.tls ? "1" : "0") + "\" emailusername=\"" +
+                            mailtest::user.toLatin1() + "\" emailpasswordc2=\"" + encodePassword(mailtest::password).toLatin1() +
                             "\" filenameid=\"0\" filenameregex=\".*\" filenamefield=\"0\"",
                         "<action type=\"MoveCopyFolder\" move=\"1\" destinationfolderid=\"1\"/>", {}};
   home.writeSettings({&fetch}, "mailpollinterval=\"500\"");
