@@ -45,11 +45,11 @@ void CKWDPOP3Connection::connect(const QString& host, const QString& user, const
   transport_.open(host, static_cast<quint16>(port), useTls, security_.tls);
   connected_ = true;
   try {
-    if (!readCommandReply()) fail(562);
+    expectLoginReply();
     command(WipedBytes::line("USER ", user.toUtf8()).bytes());
-    if (!readCommandReply()) fail(562);
+    expectLoginReply();
     command(WipedBytes::line("PASS ", password.toUtf8()).bytes());
-    if (!readCommandReply()) fail(562);
+    expectLoginReply();
   } catch (const CKWDPOP3Exception&) {
     try {
       disconnect(true);
@@ -143,16 +143,17 @@ QString CKWDPOP3Connection::getMessageUid(int n) {
 }
 
 void CKWDPOP3Connection::getMessageHeader(int n, QByteArray& bytes) {
-  getMessageSize(n);
+  const qsizetype limit = pop3::messageReplyLimit(getMessageSize(n), maxMessageBytes_);
   command(QByteArray("TOP ") + QByteArray::number(n) + " 0\r\n");
-  readMessageReply(bytes);
+  readMessageReply(bytes, limit);
 }
 
 void CKWDPOP3Connection::retrieve(int n, QByteArray& bytes) {
-  getMessageSize(n);
+  // A server that never ends the mail is cut off near the size it listed, not at the client's limit.
+  const qsizetype limit = pop3::messageReplyLimit(getMessageSize(n), maxMessageBytes_);
   command(QByteArray("RETR ") + QByteArray::number(n) + "\r\n");
   debugLog("CKWDPOP3Connection::Retrieve mail %i retrieved", n);
-  readMessageReply(bytes);
+  readMessageReply(bytes, limit);
 }
 
 void CKWDPOP3Connection::deleteMessage(int n) {
@@ -161,10 +162,10 @@ void CKWDPOP3Connection::deleteMessage(int n) {
   if (!readCommandReply()) fail(566);
 }
 
-void CKWDPOP3Connection::readMessageReply(QByteArray& bytes) {
+void CKWDPOP3Connection::readMessageReply(QByteArray& bytes, qsizetype limit) {
   QByteArray reply;
   try {
-    if (!readReply(reply, pop3::listEnd, ReplyText::FirstLine, maxMessageBytes_)) fail(570);
+    if (!readReply(reply, pop3::listEnd, ReplyText::FirstLine, limit)) fail(570);
   } catch (...) {
     // The caller may still make use of what had arrived.
     bytes = pop3::isPositive(reply) ? pop3::messageOf(reply) : QByteArray();
@@ -172,6 +173,15 @@ void CKWDPOP3Connection::readMessageReply(QByteArray& bytes) {
   }
   if (!pop3::isPositive(reply)) fail(560);
   bytes = pop3::messageOf(reply);
+}
+
+void CKWDPOP3Connection::expectLoginReply() {
+  QByteArray reply;
+  // A reply that never came is no refusal: the log says the server did not answer.
+  if (!readReply(reply, pop3::lineEnd, ReplyText::Whole, maxLineReplyBytes)) {
+    throwPop3(ETIMEDOUT, MailException::facilitySystem, lastReply_);
+  }
+  if (!pop3::isPositive(reply)) fail(562);
 }
 
 bool CKWDPOP3Connection::readCommandReply() {
@@ -190,6 +200,9 @@ bool CKWDPOP3Connection::readReply(QByteArray& buffer, QByteArrayView terminator
   for (;;) {
     if (!transport_.isReadable(replyTimeoutMs_)) {
       storeLastReply(buffer, mode);
+      // A late reply would be read as the next one, and QUIT would wait a second time-out.
+      connected_ = false;
+      transport_.close();
       return false;
     }
     if (!connectedFlag_.load()) throwW("User pressed disconnect");

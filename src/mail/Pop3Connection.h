@@ -77,7 +77,9 @@ class CKWDPOP3Connection {
   void command(const QByteArray& text);
   bool readReply(QByteArray& buffer, QByteArrayView terminator, ReplyText mode, qsizetype limit);
   bool readCommandReply();
-  void readMessageReply(QByteArray& bytes);
+  void readMessageReply(QByteArray& bytes, qsizetype limit);
+  // The greeting's, USER's or PASS's reply: 562 when negative, ETIMEDOUT when none came.
+  void expectLoginReply();
   void storeLastReply(const QByteArray& buffer, ReplyText mode);
   [[noreturn]] void fail(int code);
 

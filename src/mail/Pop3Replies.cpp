@@ -1,5 +1,10 @@
 #include "mail/Pop3Replies.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 namespace pop3 {
 namespace {
 
@@ -78,20 +83,32 @@ std::optional<std::vector<std::uint64_t>> parseList(QByteArrayView reply) {
 std::optional<QStringList> parseUidl(QByteArrayView reply, int count) {
   QByteArrayView rest = afterFirstLine(reply);
   if (rest.isEmpty()) return std::nullopt;
-  QStringList ids;
+  // By each line's message number: an id must never be taken for another
+  // mail's. Grown by the lines that came, not by the count the server claims.
+  std::vector<std::pair<std::uint64_t, QString>> numbered;
+  std::unordered_set<QString> seen;
   for (int i = 0; i < count; ++i) {
     const qsizetype lf = rest.indexOf('\n');
     const QByteArrayView line = lf < 0 ? rest : rest.first(lf);
     rest = lf < 0 ? QByteArrayView() : rest.sliced(lf + 1);
-    qsizetype at = line.indexOf(' ');
-    if (at < 0) return std::nullopt;  // the "." line of a short listing, too
+    qsizetype at = 0;
+    const auto number = numberAt(line, at);  // none on the "." line of a short listing
+    if (!number || at >= line.size() || line[at] != ' ') return std::nullopt;
     while (at < line.size() && line[at] == ' ') ++at;
     qsizetype end = at;
     while (end < line.size() && line[end] != ' ' && line[end] != '\r' && line[end] != '\n') ++end;
     if (end == at) return std::nullopt;
-    ids << replyText(line.sliced(at, end - at));
+    QString id = replyText(line.sliced(at, end - at));
+    // Two mails of one id: the second would be taken for the first one delivered and deleted unread.
+    if (!seen.insert(id).second) return std::nullopt;
+    numbered.emplace_back(*number, std::move(id));
   }
-  if (ids.size() != count) return std::nullopt;
+  std::sort(numbered.begin(), numbered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QStringList ids;
+  for (auto& [number, id] : numbered) {
+    if (number != std::uint64_t(ids.size()) + 1) return std::nullopt;  // each of 1 to count once
+    ids << std::move(id);
+  }
   return ids;
 }
 
@@ -110,6 +127,13 @@ QByteArray messageOf(QByteArrayView reply) {
     lineStart = c == '\n';
   }
   return message;
+}
+
+qsizetype messageReplyLimit(std::uint64_t listedSize, qsizetype maxBytes) {
+  constexpr std::uint64_t slack = std::uint64_t(1) << 20;
+  const auto max = static_cast<std::uint64_t>(maxBytes);
+  if (listedSize >= max) return maxBytes;
+  return static_cast<qsizetype>(std::min(max, 2 * listedSize + slack));
 }
 
 }  // namespace pop3

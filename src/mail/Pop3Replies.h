@@ -37,12 +37,17 @@ std::optional<MailboxStatus> parseStat(QByteArrayView reply);
 // The sizes of a LIST listing in listing order (message n at index n-1),
 // one per line up to the "." line; nothing when the listing is empty.
 std::optional<std::vector<std::uint64_t>> parseList(QByteArrayView reply);
-// The ids of a UIDL listing of `count` messages; nothing when a line has no
-// id or the listing holds another number of them.
+// The ids of a UIDL listing of `count` messages by their message numbers, in
+// any order; nothing when a line has no number from 1 to `count` or no id,
+// a number or an id comes twice, or the listing holds fewer lines.
 std::optional<QStringList> parseUidl(QByteArrayView reply, int count);
 // The message of a RETR or TOP reply: the bytes after the first line up to
 // the terminating "." line, with the protocol's dot-stuffing undone. The
 // line end of the message's last line belongs to the message.
 QByteArray messageOf(QByteArrayView reply);
+// The most bytes the reply to RETR or TOP of a mail LIST gave `listedSize`
+// may take: twice that (dot-stuffing at worst doubles a mail) and 1 MiB for
+// servers that count line ends otherwise, never more than `maxBytes`.
+qsizetype messageReplyLimit(std::uint64_t listedSize, qsizetype maxBytes);
 
 }  // namespace pop3

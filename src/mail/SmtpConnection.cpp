@@ -206,16 +206,20 @@ void CKWDSMTPConnection::sendSecretLine(QByteArrayView secret) {
   send(WipedBytes::line({}, base64::encode(secret)).bytes());
 }
 
-bool CKWDSMTPConnection::readReply() {
+void CKWDSMTPConnection::readReply() {
   if (!connected_) throwSmtp(ENOTCONN, MailException::facilitySystem);
   QByteArray text;
   text.reserve(1024);
   char buffer[4095];
+  qsizetype unchecked = 0;  // where the first line not yet checked starts
   for (;;) {
     if (!transport_.isReadable(replyTimeoutMs_)) {
       lastReplyBytes_ = text;
       lastReply_ = platform::fromAnsi(text);
-      return false;
+      // No refusal but no answer: the log says so, and a late reply is never read as the next one.
+      transport_.close();
+      connected_ = false;
+      throwSmtp(ETIMEDOUT, MailException::facilitySystem, lastReply_);
     }
     const std::size_t received = transport_.receive(buffer, sizeof buffer);
     if (received == 0) throwSmtp(548, MailException::facilityInterface, platform::fromAnsi(text));
@@ -226,16 +230,26 @@ bool CKWDSMTPConnection::readReply() {
       connected_ = false;
       throwSmtp(EMSGSIZE, MailException::facilitySystem, QStringLiteral("reply over %1 bytes").arg(maxReplyBytes));
     }
+    unchecked = smtp::checkReplyLines(text, unchecked);
+    if (unchecked < 0) {
+      // Bytes that are no reply: what follows cannot be told apart from the next reply.
+      transport_.close();
+      connected_ = false;
+      throwSmtp(EPROTO, MailException::facilitySystem, platform::fromAnsi(text.left(200)));
+    }
     if (smtp::isCompleteReply(text)) break;
   }
   lastReplyCode_ = smtp::replyCode(text);
   lastReplyBytes_ = text;
   lastReply_ = platform::fromAnsi(text);
-  return true;
 }
 
-bool CKWDSMTPConnection::expectReply(int code) { return readReply() && lastReplyCode_ == code; }
+bool CKWDSMTPConnection::expectReply(int code) {
+  readReply();
+  return lastReplyCode_ == code;
+}
 
 bool CKWDSMTPConnection::expectReplyEither(int code1, int code2) {
-  return readReply() && (lastReplyCode_ == code1 || lastReplyCode_ == code2);
+  readReply();
+  return lastReplyCode_ == code1 || lastReplyCode_ == code2;
 }

@@ -66,7 +66,8 @@ class CKWDSMTPConnection {
   void send(QByteArrayView bytes);
   // The Base64 form of a secret as one line; every copy is wiped after sending.
   void sendSecretLine(QByteArrayView secret);
-  bool readReply();
+  // One whole reply; ETIMEDOUT when none came in time, EPROTO for bytes that are no reply.
+  void readReply();
   bool expectReply(int code);
   bool expectReplyEither(int code1, int code2);
   [[noreturn]] void fail(int code);

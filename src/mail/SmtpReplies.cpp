@@ -27,6 +27,17 @@ bool isCompleteReply(QByteArrayView reply) {
   return last[3] == ' ' || last.size() == 5;
 }
 
+qsizetype checkReplyLines(QByteArrayView reply, qsizetype from) {
+  for (;;) {
+    const qsizetype end = reply.indexOf("\r\n", from);
+    if (end < 0) return from;
+    const QByteArrayView line = reply.sliced(from, end - from);
+    if (line.size() < 3 || !isDigit(line[0]) || !isDigit(line[1]) || !isDigit(line[2])) return -1;
+    if (line.size() > 3 && line[3] != ' ' && line[3] != '-') return -1;
+    from = end + 2;
+  }
+}
+
 int replyCode(QByteArrayView reply) {
   const QByteArrayView last = reply.sliced(lastLineStart(reply));
   if (last.size() < 3 || !isDigit(last[0]) || !isDigit(last[1]) || !isDigit(last[2])) return 0;

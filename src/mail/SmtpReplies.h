@@ -16,6 +16,10 @@ qsizetype lastLineStart(QByteArrayView reply);
 // A reply is complete when it ends with CR LF and its last line is a final
 // line: three digits followed by a space, or three digits alone.
 bool isCompleteReply(QByteArrayView reply);
+// Checks the lines of `reply` that end from `from` on: each must be a reply
+// line (three digits, then a blank, a "-" or its line end). Returns where the
+// first line still without its end starts, or -1 at a line that is none.
+qsizetype checkReplyLines(QByteArrayView reply, qsizetype from);
 // The number in the first three characters of the last line; 0 when they are no digits.
 int replyCode(QByteArrayView reply);
 // The mechanisms the server lists on any AUTH line of its EHLO reply

@@ -82,7 +82,7 @@ MailSecurity cleartext() {
 }
 
 const ClientCase clientCases[] = {
-    {"pop3", 562,
+    {"pop3", ETIMEDOUT,
      [](int port) {
        CKWDPOP3Connection connection(connectedFlag);
        connection.setSecurity(cleartext());
@@ -92,7 +92,7 @@ const ClientCase clientCases[] = {
                             CKWDPOP3Connection::loginUserPass, false);
        });
      }},
-    {"smtp", 512,
+    {"smtp", ETIMEDOUT,
      [](int port) {
        CKWDSMTPConnection connection(connectedFlag);
        connection.setReplyTimeout(1'000);

@@ -31,6 +31,23 @@ TEST(SmtpReplies, CompletionRule) {
   }
 }
 
+// Every ended line must be a reply line; a line still arriving is checked once it ends.
+TEST(SmtpReplies, LinesThatAreNoReplyLinesAreFound) {
+  const std::pair<QByteArray, qsizetype> cases[] = {
+      {"250-one\r\n250 two\r\n", 18},
+      {"250\r\n", 5},
+      {"250-one\r\n25", 9},
+      {"250 fake\r\n\x01\xff not a reply\r\n", -1},
+      {"\r\n", -1},
+      {"25\r\n", -1},
+      {"2500\r\n", -1},
+      {"abc def\r\n", -1},
+      {"", 0},
+  };
+  for (const auto& [reply, expected] : cases) EXPECT_EQ(smtp::checkReplyLines(reply, 0), expected) << reply.toStdString();
+  EXPECT_EQ(smtp::checkReplyLines("garbage\r\n250 ok\r\n", 9), 17);  // lines before `from` were checked before
+}
+
 TEST(SmtpReplies, AuthCapabilityAndPick) {
   EXPECT_EQ(smtp::authCapability("250-host\r\n250-AUTH PLAIN LOGIN CRAM-MD5\r\n250 HELP\r\n"), QByteArray("PLAIN LOGIN CRAM-MD5"));
   EXPECT_EQ(smtp::authCapability("250-host\r\n250 auth login plain\r\n"), QByteArray("LOGIN PLAIN"));
@@ -63,6 +80,22 @@ TEST(Pop3Replies, StatListAndUidl) {
   EXPECT_EQ(*pop3::parseUidl("+OK\r\n1 abc\r\n2   def\r\n.\r\n", 2), (QStringList{QStringLiteral("abc"), QStringLiteral("def")}));
   EXPECT_FALSE(pop3::parseUidl("+OK\r\n1 abc\r\n.\r\n", 2));
   EXPECT_FALSE(pop3::parseUidl("+OK\r\n1 \r\n.\r\n", 1));
+  EXPECT_FALSE(pop3::parseUidl("+OK\r\n1 abc\r\n2 abc\r\n.\r\n", 2));  // one id for two mails
+  // Each id belongs to its line's message number.
+  EXPECT_EQ(*pop3::parseUidl("+OK\r\n2 def\r\n1 abc\r\n.\r\n", 2), (QStringList{QStringLiteral("abc"), QStringLiteral("def")}));
+  EXPECT_FALSE(pop3::parseUidl("+OK\r\n1 abc\r\n1 def\r\n.\r\n", 2));
+  EXPECT_FALSE(pop3::parseUidl("+OK\r\n1 abc\r\n3 def\r\n.\r\n", 2));
+  EXPECT_FALSE(pop3::parseUidl("+OK\r\nx abc\r\n.\r\n", 1));
+}
+
+// A mail's reply is bounded near the size LIST gave it, a lying size by the client's limit.
+TEST(Pop3Replies, MessageReplyLimit) {
+  constexpr qsizetype gib = qsizetype(1) << 30;
+  EXPECT_EQ(pop3::messageReplyLimit(0, gib), qsizetype(1) << 20);
+  EXPECT_EQ(pop3::messageReplyLimit(1000, gib), 2000 + (qsizetype(1) << 20));
+  EXPECT_EQ(pop3::messageReplyLimit(gib / 2, gib), gib);
+  EXPECT_EQ(pop3::messageReplyLimit(std::uint64_t(1) << 63, gib), gib);
+  EXPECT_EQ(pop3::messageReplyLimit(UINT64_MAX, gib), gib);
 }
 
 TEST(Pop3Replies, MessagesAndTerminators) {

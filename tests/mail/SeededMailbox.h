@@ -34,7 +34,9 @@ class SeededMailbox {
     tlsPort_ = dovecot_->output().mid(6).trimmed().toInt();
   }
   int tlsPort() const { return tlsPort_; }
+  int plainPort() const { return dovecot_->port(); }
   QString cert() const { return certificates_.cert(); }
+  QString key() const { return certificates_.key(); }
   // Clients trust the test's certificate.
   MailSecurity security() const {
     MailSecurity security;

@@ -42,12 +42,13 @@ class Capture:
         challenge = b"<%d.vandrel@127.0.0.1>" % os.getpid()
         answer = await server.challenge_auth(challenge)
         if answer is None or not isinstance(answer, bytes) or b" " not in answer:
-            return AuthResult(success=False)
+            return AuthResult(success=False, handled=False)
         user, digest = answer.rsplit(b" ", 1)
         expected = hmac.new(self.options.password.encode(), challenge, "md5").hexdigest().encode()
         ok = user == self.options.user.encode() and hmac.compare_digest(digest, expected)
         server.session.vandrel_mechanism = "CRAM-MD5"
-        return AuthResult(success=ok, auth_data=LoginPassword(user, b""))
+        # Not handled: aiosmtpd answers a refusal with 535 (handled would mean no answer at all).
+        return AuthResult(success=ok, handled=False, auth_data=LoginPassword(user, b""))
 
     async def handle_MAIL(self, server, session, envelope, address, options):
         if self.options.require_auth and not session.authenticated:

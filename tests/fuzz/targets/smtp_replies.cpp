@@ -8,6 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArray reply = fuzzsupport::bytes(data, size);
   smtp::isCompleteReply(reply);
+  smtp::checkReplyLines(reply, 0);
   smtp::replyCode(reply);
   smtp::pickAuthMechanism(smtp::authCapability(reply));
   smtp::challengeOf(reply);
