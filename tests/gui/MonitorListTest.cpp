@@ -111,6 +111,43 @@ TEST_F(MonitorRows, FilesOfOneSecondShareTheirTimeText) {
   EXPECT_EQ(list_.row(2).columns[0], QStringLiteral("2026 12/14 10:00:05 "));
 }
 
+TEST_F(MonitorRows, FilesThatFailAlikeShareTheirStatusText) {
+  const char* const messages[] = {"Is a directory", "Is a directory", "Permission denied", "Permission denied"};
+  for (const char* message : messages) {
+    File& made = file(QStringLiteral("P1"), QStringLiteral("%1.pdf").arg(files_.size()), 4);
+    // Each failure brings a text of its own; a failed file's row shows it.
+    made.setText(QString::fromLatin1(message), true);
+  }
+  for (File& each : files_) ASSERT_TRUE(insert(each));
+  for (std::size_t i = 0; i < files_.size(); ++i) EXPECT_EQ(list_.row(i).columns[5], QString::fromLatin1(messages[i]));
+  // Rows made one after another keep one buffer for an equal text.
+  EXPECT_EQ(list_.row(1).columns[5].constData(), list_.row(0).columns[5].constData());
+  EXPECT_EQ(list_.row(3).columns[5].constData(), list_.row(2).columns[5].constData());
+}
+
+TEST_F(MonitorRows, RowsKeepEveryColumnTheyAreGiven) {
+  list_.reset(gui::viewSearch);
+  const QStringList eight{"t", "P1", "a.pdf", "/in/", "Move", "/out/", "200", "Finished"};
+  const QStringList six{"t", "P1", "b.pdf", "/in/", "/fail/b.pdf", "broken"};
+  ASSERT_TRUE(list_.insertLogLine(eight));
+  ASSERT_TRUE(list_.insertLogLine(six));
+  for (int column = 0; column < MonitorRow::columnCount; ++column) {
+    EXPECT_EQ(list_.row(0).columns[std::size_t(column)], eight.value(column)) << column;
+    EXPECT_EQ(list_.row(1).columns[std::size_t(column)], six.value(column)) << column;
+  }
+  // A copy reads the same, and stays apart from its original.
+  MonitorRow copy{};
+  copy.columns = list_.row(0).columns;
+  copy.columns[7] = QStringLiteral("Active");
+  EXPECT_EQ(copy.columns[6], QStringLiteral("200"));
+  EXPECT_EQ(list_.row(0).columns[7], QStringLiteral("Finished"));
+  // Given in order, the columns not given are emptied.
+  copy.columns = {QStringLiteral("x")};
+  EXPECT_EQ(copy.columns[0], QStringLiteral("x"));
+  EXPECT_TRUE(copy.columns[1].isEmpty());
+  EXPECT_TRUE(copy.columns[7].isEmpty());
+}
+
 TEST_F(MonitorRows, GroupsHoldTheirFilesOnlyWhenExpanded) {
   list_.settings().grouping = true;
   file(QStringLiteral("P2"), QStringLiteral("b.pdf"), 3);

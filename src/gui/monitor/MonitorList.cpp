@@ -107,7 +107,7 @@ void MonitorList::insertRow(int position, std::unique_ptr<MonitorRow> row) {
 void MonitorList::eraseRow(std::size_t index) {
   if (observer_) observer_->rowsAboutToBeRemoved(int(index), int(index));
   if (rows_[index]->kind == MonitorRow::Kind::file) {
-    fileRows_.erase(rows_[index]->file->id());
+    fileRows_.remove(rows_[index]->file->id());
   } else {
     listed_.erase(rows_[index]->object);
   }
@@ -176,7 +176,7 @@ void MonitorList::fillFileRow(MonitorRow& row, const PublishedFile& file, const 
   row.columns[2] = shown.stateName ? *shown.stateName : QString();
   row.columns[3] = status.name;
   row.columns[4] = status.folder;
-  row.columns[5] = shown.text;
+  row.columns[5] = sharedStatusText(shown.text);
   row.stateName = shown.stateName;
   row.time = timeKey(status.created);
   row.state = status.state;
@@ -188,6 +188,11 @@ const QString& MonitorList::timeText(const SystemTime& time) {
     lastTimeText_ = monitorTimeText(time);
   }
   return lastTimeText_;
+}
+
+const QString& MonitorList::sharedStatusText(const QString& text) {
+  if (text != lastStatusText_) lastStatusText_ = text;
+  return lastStatusText_;
 }
 
 std::unique_ptr<MonitorRow> MonitorList::makeFileRow(const std::shared_ptr<const PublishedFile>& file,
@@ -342,7 +347,7 @@ void MonitorList::flushRemovals(Flushed& flushed) {
     const std::size_t first = doomed[begin], last = doomed[end - 1];
     if (observer_) observer_->rowsAboutToBeRemoved(int(first), int(last));
     for (std::size_t i = last + 1; i-- > first;) {
-      fileRows_.erase(rows_[i]->file->id());
+      fileRows_.remove(rows_[i]->file->id());
       flushed.removed.emplace_back(i, rows_[i]->file->id());
     }
     rows_.erase(rows_.begin() + std::ptrdiff_t(first), rows_.begin() + std::ptrdiff_t(last) + 1);
@@ -391,7 +396,7 @@ bool MonitorList::insertLogLine(const QStringList& fields) {
   if (settings_.grouping && !groupRow(position, fields.value(1), fields.value(0))->expanded) return false;
   auto row = std::make_unique<MonitorRow>(MonitorRow{.kind = MonitorRow::Kind::logEntry});
   row->object = row.get();
-  for (std::size_t column = 0; column < row->columns.size(); ++column) row->columns[column] = fields.value(int(column));
+  for (std::size_t column = 0; column < row->columns.size(); ++column) row->columns.set(column, fields.value(int(column)));
   insertRow(int(rows_.size()), std::move(row));
   return true;
 }
@@ -433,9 +438,8 @@ std::ptrdiff_t MonitorList::indexOf(const void* object) const {
 }
 
 std::ptrdiff_t MonitorList::indexOfFile(FileId file) const {
-  const auto listed = fileRows_.find(file);
-  if (listed == fileRows_.end()) return -1;
-  const MonitorRow* wanted = listed->second;
+  const MonitorRow* wanted = fileRows_.value(file);
+  if (!wanted) return -1;
   const auto same = [wanted](const auto& row) { return row.get() == wanted; };
   if (!resortPending_ && sorts()) {
     // In a sorted list among its equals; a list a change put out of order unnoticed is scanned.
@@ -460,7 +464,7 @@ bool MonitorList::refreshFile(std::size_t index, double kbPerSecond) {
       getActiveStatusText(*record, file->bytesDone.load(), platform::tickCount(), kbPerSecond, row.columns[activeStatusColumn]);
   bool changed = false;
   if (status.text != row.columns[activeStatusColumn]) {
-    row.columns[activeStatusColumn] = status.text;
+    row.columns[activeStatusColumn] = sharedStatusText(status.text);
     if (settings_.sortColumn == activeStatusColumn) resortPending_ = true;
     changed = true;
   }

@@ -18,8 +18,10 @@
 // under the wait list's lock (the caller's). GUI thread only.
 #pragma once
 
+#include "gui/monitor/MonitorRowTexts.h"
 #include "model/files/FileStatus.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -53,14 +55,14 @@ struct monitorRowType {
 
 struct MonitorRow {
   enum class Kind : std::uint8_t { file, socketTransfer, waitFile, logEntry, group };
-  static constexpr int columnCount = 8;
+  static constexpr int columnCount = int(MonitorRowTexts::count);
 
   // The small fields first, in one word: a row for every file shown.
   Kind kind;
   bool detailShown = false;  // a wait file's status codes are in column 4
   int state = 0;             // a file's state as shown
   void* object = nullptr;    // transfer, WaitFile, monitorRowType; a log entry's row is its own object; null for a file
-  std::array<QString, columnCount> columns{};
+  MonitorRowTexts columns{};
   const QString* stateName = nullptr;  // a file's state name as shown
   std::int64_t time = 0;               // sort key of column 0
   std::shared_ptr<const PublishedFile> file = nullptr;  // a file's row: what the file publishes
@@ -198,6 +200,9 @@ class MonitorList {
   void fillFileRow(MonitorRow& row, const PublishedFile& file, const FileStatus& status);
   // Column 0 of a file's row: the files of one second (a burst's) share one text.
   const QString& timeText(const SystemTime& time);
+  // A file's status text, sharing the buffer of the last one made when equal:
+  // the files of a burst wait or fail alike, and their rows are made one after another.
+  const QString& sharedStatusText(const QString& text);
   bool lessActive(const MonitorRow& a, const MonitorRow& b) const;
   bool lessWaiting(const MonitorRow& a, const MonitorRow& b) const;
   int compareColumns(const MonitorRow& a, const MonitorRow& b) const;
@@ -212,7 +217,9 @@ class MonitorList {
   bool relinkGroups_ = false;
   MonitorListObserver* observer_ = nullptr;
   std::unordered_set<const void*> listed_;  // the objects that have a row
-  std::unordered_map<FileId, const MonitorRow*> fileRows_;  // the files that have a row
+  // The files that have a row. Open addressing: no block of its own per
+  // file, as the nodes of an unordered_map would be (a row for every file in work).
+  QHash<FileId, const MonitorRow*> fileRows_;
   // Code 4 in arrival order (a file removed while queued is null) and where
   // each is: its place counted from the first file ever queued, of which
   // `queuedTaken_` were taken from the front.
@@ -223,6 +230,7 @@ class MonitorList {
   int lastInserted_ = -1;
   std::int64_t lastTimeKey_ = 0;  // the second of lastTimeText_
   QString lastTimeText_;
+  QString lastStatusText_;
 };
 
 template <class HasFileOf>

@@ -42,7 +42,8 @@ void ActiveFiles::removeFromGroup(File& file) {
 
 namespace {
 
-void shareEqualText(FileText& text, QString& recent) {
+template <class Text>
+void shareEqualText(Text& text, QString& recent) {
   if (text.isEmpty()) return;
   if (text == recent) {
     text = recent;
@@ -52,6 +53,8 @@ void shareEqualText(FileText& text, QString& recent) {
 }
 
 }  // namespace
+
+void ActiveFiles::shareMessage(QString& message) { shareEqualText(message, recentMessage_); }
 
 File& ActiveFiles::append(std::unique_ptr<File> file) {
   File& record = *file;

@@ -70,6 +70,9 @@ class ActiveFiles {
   // temporary name and fail file when its texts are equal, and the buffer of
   // its own name for the name part of those two paths (FilePath::shareParts).
   File& append(std::unique_ptr<File> file);
+  // Gives `message` the buffer of the last message set when equal (else
+  // keeps it as the last): the files that fail alike hold one text.
+  void shareMessage(QString& message);
   // Takes the record off the list and hands it back (its destructor posts
   // the removal of its monitor row by id, and waits for nothing).
   std::unique_ptr<File> take(File& file);
@@ -149,6 +152,7 @@ class ActiveFiles {
   QString recentGuid_;
   QString recentTempFolder_;
   QString recentFailFolder_;
+  QString recentMessage_;  // the last message set (File::setText), the same way
   RememberedUploads rememberedUploads_;
   std::uint64_t nextSequence_ = 1;
 };

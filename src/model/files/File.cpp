@@ -273,10 +273,13 @@ void File::setText(const QString& text, bool detach) {
     chooseFailNode();
     setFileTemplate(nullptr);
   }
-  const QString cut = text.left(maxMessage);
+  QString cut = text.left(maxMessage);
+  ActiveFilesLock lock = list_ ? list_->lock() : ActiveFilesLock();
+  // The files of a burst that fail alike (a system error's text) share one message.
+  if (list_) list_->shareMessage(cut);
   // A file that never had a message gets no failure part for an empty one.
   if (!cut.isEmpty() || !failure().message.isEmpty()) editFailure().message = cut;
-  publishUnderListLock();
+  publishStatus();
 }
 
 void File::setFailure(const CWException& failure, bool detach) {

@@ -772,6 +772,30 @@ TEST(ActiveFiles, FilesOfOneFolderProjectAndPackageShareTheirTexts) {
   list.takeAll();
 }
 
+TEST(ActiveFiles, FilesThatFailAlikeShareTheirMessage) {
+  ActiveFiles list;
+  auto lock = list.lock();
+  std::vector<File*> files;
+  for (int i = 0; i < 3; ++i) {
+    auto file = std::make_unique<File>();
+    file->name = QStringLiteral("Job%1.pdf").arg(i);
+    files.push_back(&list.append(std::move(file)));
+  }
+  // Each failure brings a text of its own, as a system error's text does.
+  files[0]->setText(QString::fromLatin1("Is a directory"), false);
+  files[1]->setText(QString::fromLatin1("Is a directory"), false);
+  files[2]->setText(QString::fromLatin1("Permission denied"), false);
+  EXPECT_EQ(files[1]->failure().message.constData(), files[0]->failure().message.constData());
+  EXPECT_EQ(files[1]->failure().message, QStringLiteral("Is a directory"));
+  EXPECT_EQ(files[2]->failure().message, QStringLiteral("Permission denied"));
+  // A file that never failed makes no failure part for an empty text.
+  auto quiet = std::make_unique<File>();
+  File& unfailed = list.append(std::move(quiet));
+  unfailed.setText(QString(), false);
+  EXPECT_TRUE(unfailed.failure().message.isEmpty());
+  list.takeAll();
+}
+
 TEST(ActiveFiles, TimerWalkActivatesOnlyDueTimedWaits) {
   platform::ManualClock clock(1'000);
   platform::ScopedClock scoped(clock);
