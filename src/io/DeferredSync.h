@@ -1,9 +1,9 @@
 // Many files written one after the other into one folder (the pages of a
 // split) are made durable together at the end instead of one flush per file:
 // while a DeferredSync lives on a thread, the safe writer commits files of
-// that folder without flushing each and records them here, and sync() flushes
-// those files (several at once, so the file system commits them together)
-// and the folder's entry list. Only our own outputs are flushed:
+// that folder without flushing each and records them here, and sync() starts
+// the writing of all those files, then flushes them (several at once, so the
+// file system commits them together) and the folder's entry list. Only our own outputs are flushed:
 // a neighbour's dirty data on the same file system never delays the job.
 // Call sync() before the source they were made from is released; until then
 // a crash leaves that source to start over.

@@ -17,9 +17,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -182,34 +184,60 @@ TEST(PdfTypesService, SplitPdfWritesEveryPageWithEachEngine) {
   EXPECT_TRUE(home.trace().contains(QStringLiteral("apt 4 split file e3.report.pdf took")));
 }
 
+testsupport::ChildOptions inHome(const actiontest::ServiceHome& home) {
+  testsupport::ChildOptions options;
+  options.environment.emplace_back(QStringLiteral("VANDREL_HOME"), home.folder());
+  options.forwardOutput = true;
+  return options;
+}
+
+// The real program in the home of `home`, run by strace with `straceOptions`
+// (what it traces or makes fail, the file its lines go to). It is stopped
+// as the service is when the object goes, also when a test gives up early
+// (strace killed would leave it running).
+class TracedService {
+ public:
+  TracedService(const actiontest::ServiceHome& home, const QStringList& straceOptions)
+      : strace_(QStringLiteral("strace"),
+                QStringList{"-f", "-qq"} + straceOptions + QStringList{VandrelProcess::programPath()} + serviceArguments,
+                inHome(home)) {}
+  ~TracedService() { stop(); }
+  TracedService(const TracedService&) = delete;
+  TracedService& operator=(const TracedService&) = delete;
+
+  // Stops the program (SIGTERM); strace ends with it. Its exit code.
+  int stop() {
+    if (!exitCode_) {
+      const QByteArray children = readFile(QStringLiteral("/proc/%1/task/%1/children").arg(strace_.pid())).trimmed();
+      if (!children.isEmpty()) ::kill(pid_t(children.split(' ').front().toInt()), SIGTERM);
+      exitCode_ = strace_.waitForExit();
+    }
+    return *exitCode_;
+  }
+
+ private:
+  testsupport::ChildProcess strace_;
+  std::optional<int> exitCode_;
+};
+
+const CheckCase splitInto12Pages{"Split0", actiontest::noProjectCode, "",
+                                 "<action type=\"Convert\" converttype=\"4\" destinationfolderid=\"1\" splittype=\"0\"/>",
+                                 {}};
+
 // The pages of a split are made durable together after the last page, each
 // page's data and then the folder once, never the whole file system (which
 // would wait for a neighbour's writes): the flushes of the real program, seen
 // by strace with the files they flush.
 TEST(PdfTypesService, SplitPdfSyncsItsPagesOnceNotPageByPage) {
   actiontest::ServiceHome home;
-  const CheckCase split{"Split0", actiontest::noProjectCode, "",
-                        "<action type=\"Convert\" converttype=\"4\" destinationfolderid=\"1\" splittype=\"0\"/>", {}};
-  home.writeSettings({&split});
+  home.writeSettings({&splitInto12Pages});
   const QString log = home.path(QStringLiteral("syncs.txt"));
-  testsupport::ChildOptions options;
-  options.environment.emplace_back(QStringLiteral("VANDREL_HOME"), home.folder());
-  options.forwardOutput = true;
-  testsupport::ChildProcess traced(QStringLiteral("strace"),
-                                   QStringList{"-f", "-qq", "-y", "-e", "trace=fsync,fdatasync,syncfs", "-o", log,
-                                               VandrelProcess::programPath()} +
-                                       serviceArguments,
-                                   options);
+  TracedService traced(home, {"-y", "-e", "trace=fsync,fdatasync,syncfs,sync_file_range", "-o", log});
   home.drop(QStringLiteral("book.pdf"), testsupport::makePdf(12), "Split0");
   const QString out = home.path(QStringLiteral("out/"));
   ASSERT_TRUE(eventually([&] { return filesIn(out).size() == 12; }, 60'000)) << filesIn(out).join(u'|').toStdString();
   ASSERT_TRUE(eventually([&] { return home.trace().contains(QStringLiteral("dyna split file book.pdf took")); }));
-  // The program stops as the service does; strace ends with it.
-  const QList<QByteArray> children =
-      readFile(QStringLiteral("/proc/%1/task/%1/children").arg(traced.pid())).split(' ');
-  ASSERT_FALSE(children.isEmpty());
-  ASSERT_EQ(::kill(pid_t(children.front().toInt()), SIGTERM), 0);
-  EXPECT_EQ(traced.waitForExit(), 0);
+  EXPECT_EQ(traced.stop(), 0);
   const QList<QByteArray> calls = readFile(log).split('\n');
   const auto count = [&](const char* call, const char* file) {
     return std::count_if(calls.begin(), calls.end(), [&](const QByteArray& line) {
@@ -217,10 +245,42 @@ TEST(PdfTypesService, SplitPdfSyncsItsPagesOnceNotPageByPage) {
     });
   };
   EXPECT_EQ(count("fsync(", "book_0"), 0) << readFile(log).toStdString();
+  EXPECT_EQ(count("sync_file_range(", "book_0"), 12) << readFile(log).toStdString();
   EXPECT_EQ(count("fdatasync(", "book_0"), 12) << readFile(log).toStdString();
   EXPECT_EQ(count("syncfs(", ""), 0) << readFile(log).toStdString();
   EXPECT_EQ(count("fsync(", "/out>"), 1) << readFile(log).toStdString();
   EXPECT_EQ(testsupport::pdfPageText(out + QStringLiteral("book_012.pdf"), 1), QStringLiteral("Page 12"));
+}
+
+// A flush of the pages that fails (strace makes every such call fail:
+// starting a page's writing, flushing a page, flushing the folder) fails
+// the split each time it is tried, and no page is ever delivered.
+TEST(PdfTypesService, ASplitWhosePagesCannotBeFlushedDeliversNoPage) {
+  struct Fault {
+    const char* call;
+    bool onlyTheFolder;
+  };
+  for (const Fault fault : {Fault{"sync_file_range", false}, Fault{"fdatasync", false}, Fault{"fsync", true}}) {
+    SCOPED_TRACE(fault.call);
+    actiontest::ServiceHome home;
+    home.writeSettings({&splitInto12Pages});
+    const QString out = home.path(QStringLiteral("out"));
+    const QString call = QString::fromLatin1(fault.call);
+    const QString faults = home.path(QStringLiteral("faults.txt"));
+    QStringList options{"-e", "trace=" + call, "-e", "inject=" + call + ":error=EIO", "-o", faults};
+    if (fault.onlyTheFolder) options << "-P" << QFileInfo(out).canonicalFilePath();
+    TracedService traced(home, options);
+    home.drop(QStringLiteral("book.pdf"), testsupport::makePdf(12), "Split0");
+    const QString failed = QStringLiteral("Could not write the pages of ");
+    ASSERT_TRUE(eventually([&] { return home.trace().count(failed) >= 2; }, 120'000)) << home.trace().right(3000).toStdString();
+    EXPECT_EQ(traced.stop(), 0);
+    const QStringList delivered = filesIn(out).filter(QRegularExpression(QStringLiteral("^[^.]")));
+    EXPECT_TRUE(delivered.isEmpty()) << delivered.join(u'|').toStdString();
+    EXPECT_TRUE(home.trace().contains(QStringLiteral("to disk: Input/output error")))
+        << home.trace().right(3000).toStdString();
+    EXPECT_FALSE(home.trace().contains(QStringLiteral("dyna split file book.pdf took")));
+    EXPECT_TRUE(readFile(faults).contains("(INJECTED)"));
+  }
 }
 
 TEST(PdfTypesService, MergedPdfsHoldTheirPagesInNumericOrderAfterTheDelay) {

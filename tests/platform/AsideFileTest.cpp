@@ -154,18 +154,20 @@ TEST_F(AsideFileTest, ATargetNameOfUpTo255BytesIsWritten) {
 TEST_F(AsideFileTest, ManyDeferredFilesAreFlushedAtOnceAndOneThatWentFailsTheSync) {
   const QString pages = folder_.file(QStringLiteral("many"));
   ASSERT_TRUE(QDir().mkpath(pages));
-  for (const int gone : {0, 37, 199}) {
+  // More files than are flushed in one batch (256): the last one is in the second.
+  constexpr int count = 300;
+  for (const int gone : {0, 37, 255, count - 1}) {
     SCOPED_TRACE(gone);
     io::DeferredSync together(pages);
-    for (int page = 0; page < 200; ++page) {
+    for (int page = 0; page < count; ++page) {
       ASSERT_TRUE(io::writeWholeFile(pages + QStringLiteral("/%1.pdf").arg(page), "page", 0644));
     }
-    ASSERT_EQ(together.pending().size(), 200);
+    ASSERT_EQ(together.pending().size(), count);
     ASSERT_TRUE(QFile::remove(together.pending()[gone]));
     errno = 0;
     EXPECT_FALSE(together.sync());
     EXPECT_EQ(errno, ENOENT);
-    EXPECT_EQ(together.pending().size(), 200) << "kept for another try";
+    EXPECT_EQ(together.pending().size(), count) << "kept for another try";
     ASSERT_TRUE(io::writeWholeFile(together.pending()[gone], "page", 0644));
     EXPECT_TRUE(together.sync());
     EXPECT_TRUE(together.pending().isEmpty());
