@@ -2,7 +2,6 @@
 
 #include <system_error>
 #include <utility>
-#include <vector>
 
 namespace platform {
 
@@ -16,22 +15,22 @@ BackgroundClose*& innermost() {
 
 }  // namespace
 
-BackgroundClose::BackgroundClose(std::size_t limit) : limit_(limit), outer_(innermost()) {
+BackgroundClose::BackgroundClose(std::size_t threads, std::size_t limit) : limit_(limit), outer_(innermost()) {
   try {
-    thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
+    for (std::size_t i = 0; i < threads; ++i) {
+      threads_.emplace_back([this](std::stop_token stop) { run(std::move(stop)); });
+    }
   } catch (const std::system_error&) {
-    // No thread to be had: every descriptor closes on its caller's thread.
+    // No more threads to be had: the ones there (or the callers) close.
   }
   innermost() = this;
 }
 
 BackgroundClose::~BackgroundClose() {
   innermost() = outer_;
-  if (thread_.joinable()) {
-    thread_.request_stop();
-    changed_.notify_all();
-    thread_.join();
-  }
+  for (std::jthread& thread : threads_) thread.request_stop();
+  changed_.notify_all();
+  threads_.clear();  // joins
 }
 
 std::size_t BackgroundClose::waiting() const {
@@ -40,10 +39,9 @@ std::size_t BackgroundClose::waiting() const {
 }
 
 bool BackgroundClose::take(UniqueFd& fd) {
-  if (!thread_.joinable()) return false;
   {
     const std::lock_guard lock(mutex_);
-    if (waiting_.size() + closing_ >= limit_) return false;
+    if (threads_.empty() || waiting_.size() + closing_ >= limit_) return false;
     waiting_.push_back(std::move(fd));
   }
   changed_.notify_one();
@@ -53,18 +51,17 @@ bool BackgroundClose::take(UniqueFd& fd) {
 void BackgroundClose::run(std::stop_token stop) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    // A stop still closes what was handed over: the destructor joins only
-    // once the queue is empty.
+    // A stop still closes what was handed over: the threads end only once
+    // the queue is empty.
     changed_.wait(lock, stop, [this] { return !waiting_.empty(); });
     if (waiting_.empty()) return;
-    std::vector<UniqueFd> batch(std::make_move_iterator(waiting_.begin()),
-                                          std::make_move_iterator(waiting_.end()));
-    waiting_.clear();
-    closing_ = batch.size();
+    UniqueFd fd = std::move(waiting_.front());
+    waiting_.pop_front();
+    ++closing_;
     lock.unlock();
-    batch.clear();  // the closes, with the lock released
+    fd.close();
     lock.lock();
-    closing_ = 0;
+    --closing_;
   }
 }
 

@@ -48,7 +48,7 @@ TEST(BackgroundClose, ItsThreadClosesWhatIsHandedOver) {
 TEST(BackgroundClose, EveryDescriptorIsClosedWhenItGoesAlsoBeyondItsLimit) {
   std::vector<Pipe> pipes(100);
   {
-    const platform::BackgroundClose closes(8);
+    const platform::BackgroundClose closes(2, 8);
     for (Pipe& pipe : pipes) platform::closeInBackground(std::move(pipe.write));
   }
   for (const Pipe& pipe : pipes) EXPECT_TRUE(pipe.writeEndClosed());
