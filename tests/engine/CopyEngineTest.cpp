@@ -9,6 +9,7 @@
 #include "engine/copy/TargetNames.h"
 
 #include "io/AsideFile.h"
+#include "platform/BackgroundClose.h"
 #include "platform/Paths.h"
 #include "platform/UniqueFd.h"
 #include "platform/RegularFile.h"
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <iostream>
 #include <stdexcept>
 #include <vector>
@@ -326,9 +328,12 @@ TEST(CopyEngine, MoveAcrossFileSystemsIsAVerifiedCopyThenDelete) {
   request.move = true;
   request.modified = sourceTime;
   request.knownHash = md5Of(content).toLower();
+  // As on the action worker: the source's last close happens off this thread.
+  std::optional<platform::BackgroundClose> closes(std::in_place);
   const CopyResult result = copyFile(request);
   EXPECT_FALSE(result.renamed);
   EXPECT_FALSE(QFileInfo::exists(source)) << "the source goes once the copy is complete";
+  closes.reset();
   EXPECT_EQ(testsupport::readFile(request.target), content);
   EXPECT_EQ(readHashStream(request.target)->md5, md5Of(content));
 

@@ -7,6 +7,7 @@
 #include "engine/copy/HashStream.h"
 #include "engine/copy/StreamCopy.h"
 #include "io/AsideFile.h"
+#include "platform/BackgroundClose.h"
 #include "platform/UniqueFd.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -283,8 +284,10 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
   storeRefusedStreams(refused, request.target);
 
   if (request.move) {
-    in.close();
     int error = 0;
+    // The name goes while the source is still open: its blocks are freed at
+    // the last close, which waits for the disk's discard on some file
+    // systems; a BackgroundClose of this thread does that off its way.
     if (!deleteWithRetries(request.source, &error)) {
       writelog("Could not delete temporary file %s Error %s ", request.source, platform::systemErrorText(error));
       // Undo, so the file is not in work twice; the source is still whole.
@@ -294,6 +297,7 @@ CopyResult blockCopy(const CopyRequest& request, const CopyControl& control) {
            platform::formatText("Could not delete file from folder (%s)", QFileInfo(request.source).path()),
            request.source);
     }
+    platform::closeInBackground(std::move(in));
     if (request.fromTempFolder) platform::streams::removeCompanion(request.source);
   }
   const double seconds = std::max<double>(static_cast<double>(platform::tickCount() - startTick) / 1000.0, 0.001);

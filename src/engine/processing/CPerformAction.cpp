@@ -17,6 +17,7 @@
 #include "model/files/ProcessingSettings.h"
 #include "model/flow/InPlaceFile.h"
 #include "model/flow/NextActiveFile.h"
+#include "platform/BackgroundClose.h"
 #include "platform/Clock.h"
 
 #include <QDir>
@@ -40,6 +41,9 @@ void CPerformAction::go() {
   // are held with the files' own and go out before the worker sleeps: in a
   // burst a round costs no writes of its own.
   const TraceBatch rounds;
+  // The files in work that a move across file systems deleted are closed
+  // for the last time off this thread (platform/BackgroundClose.h).
+  const platform::BackgroundClose deletedFiles;
   for (;;) {
     debugLog("setupactionthread, wait for event");
     std::optional<TraceStraight> sleeping;
