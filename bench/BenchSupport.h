@@ -44,13 +44,13 @@ inline int benchSetting(const char* name, int fallback) {
   return ok && value > 0 ? value : fallback;
 }
 
-// Waits until `condition` holds, looking every 5 ms; false when `timeoutMs` passed first.
+// Waits until `condition` holds, looking every `stepMs`; false when `timeoutMs` passed first.
 template <class Condition>
-bool waitUntil(Condition condition, int timeoutMs) {
+bool waitUntil(Condition condition, int timeoutMs, int stepMs = 5) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
-    QThread::msleep(5);
+    QThread::msleep(stepMs);
   }
   return false;
 }

@@ -4,6 +4,7 @@
 // and counted in the target by name.
 #pragma once
 
+#include "ArrivalCount.h"
 #include "BenchSupport.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include <dirent.h>
+#include <signal.h>
 
 class DemoProgram {
  public:
@@ -102,18 +104,58 @@ class DemoProgram {
   }
   void drop(const QString& name) const { QFile::rename(staging() + QLatin1Char('/') + name, in() + QLatin1Char('/') + name); }
 
+  // How the files of `moveMany` reach the hot folder.
+  enum class Drop {
+    // Renamed in one by one while the program runs, the clock running: the
+    // dropping process works beside the program.
+    whileRunning,
+    // Renamed in while the program is stopped (SIGSTOP), the clock started
+    // as it continues: the files are all in the folder when the road
+    // begins, as `mv`'s are when it starts.
+    beforeTheClock,
+  };
+
   // Writes `count` files, drops them all at once and waits until the last
   // is in the target; the seconds that took, or a negative number when not
   // every file arrived within 10 minutes.
-  double moveMany(int count, const QByteArray& content) const {
+  double moveMany(int count, const QByteArray& content, Drop drop = Drop::whileRunning) const {
     for (int i = 0; i < count; ++i) write(QStringLiteral("f%1.pdf").arg(i), content);
-    const auto begin = Clock::now();
-    for (int i = 0; i < count; ++i) drop(QStringLiteral("f%1.pdf").arg(i));
-    if (!waitUntil([&] { return delivered() == count; }, 600'000)) return -1;
+    ArrivalCount arrivals(out());
+    if (drop == Drop::beforeTheClock && !stop()) {
+      ::kill(pid_t(processId()), SIGCONT);
+      return -1;
+    }
+    auto begin = Clock::now();
+    for (int i = 0; i < count; ++i) this->drop(QStringLiteral("f%1.pdf").arg(i));
+    if (drop == Drop::beforeTheClock) {
+      begin = Clock::now();
+      ::kill(pid_t(processId()), SIGCONT);
+    }
+    // Listed when the notices count them all, and once a second besides;
+    // looked at every millisecond, so the wait adds little to the time.
+    auto listed = Clock::now();
+    const bool all = waitUntil([&] {
+      if (arrivals.count() < count && Clock::now() - listed < std::chrono::seconds(1)) return false;
+      listed = Clock::now();
+      return delivered() == count;
+    }, 600'000, 1);
+    if (!all) return -1;
     return std::chrono::duration<double>(Clock::now() - begin).count();
   }
 
  private:
+  // Stops the program and waits until the kernel shows it stopped.
+  bool stop() const {
+    ::kill(pid_t(processId()), SIGSTOP);
+    return waitUntil([&] {
+      QFile status(QStringLiteral("/proc/%1/stat").arg(processId()));
+      if (!status.open(QIODevice::ReadOnly)) return false;
+      const QByteArray line = status.readAll();
+      const qsizetype state = line.lastIndexOf(')') + 2;
+      return state > 1 && state < line.size() && line[state] == 'T';
+    }, 10'000);
+  }
+
   QTemporaryDir home_;
   QProcess program_;
 };

@@ -2,8 +2,9 @@
 // configuration (hot folder -> template -> move action -> target), default
 // poll intervals of the demo. Files are written beside the hot folder and
 // renamed into it, all at once; the clock runs until the last one is in the
-// target. The latency is the time from one drop into the idle folder until
-// the file is in the target.
+// target (BM_ServiceManyFilesWaitingToTarget: dropped while the program is
+// stopped, the clock started as it continues). The latency is the time from
+// one drop into the idle folder until the file is in the target.
 //   VANDREL_BENCH_SERVICE_FILES  files dropped at once (default 2000; the figure is 10000)
 //   VANDREL_BENCH_SERVICE_KB     size of each file in KB (default 10)
 //   VANDREL_BENCH_SERVICE_DROPS  single drops for the latency median (default 9)
@@ -30,12 +31,12 @@ class DemoService : public DemoProgram {
   DemoService() : DemoProgram({QStringLiteral("-service"), QStringLiteral("-multivandrel")}) {}
 };
 
-void BM_ServiceManyFilesToTarget(benchmark::State& state) {
+void moveManyFiles(benchmark::State& state, DemoProgram::Drop drop) {
   const int count = benchSetting("VANDREL_BENCH_SERVICE_FILES", 2000);
   const QByteArray content(benchSetting("VANDREL_BENCH_SERVICE_KB", 10) * 1024, 'v');
   for (auto _ : state) {
     const DemoService service;
-    const double seconds = service.moveMany(count, content);
+    const double seconds = service.moveMany(count, content, drop);
     if (seconds < 0) {
       state.SkipWithError("not every file reached the target");
       return;
@@ -44,7 +45,17 @@ void BM_ServiceManyFilesToTarget(benchmark::State& state) {
     state.counters["files_per_s"] = count / seconds;
   }
 }
+
+// The files dropped one by one while the program runs, the clock running.
+void BM_ServiceManyFilesToTarget(benchmark::State& state) { moveManyFiles(state, DemoProgram::Drop::whileRunning); }
 BENCHMARK(BM_ServiceManyFilesToTarget)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The files all in the hot folder when the clock starts, as `mv`'s are: the
+// road alone, without the dropping process beside it on the same cores.
+void BM_ServiceManyFilesWaitingToTarget(benchmark::State& state) {
+  moveManyFiles(state, DemoProgram::Drop::beforeTheClock);
+}
+BENCHMARK(BM_ServiceManyFilesWaitingToTarget)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ServiceLatency(benchmark::State& state) {
   const int drops = benchSetting("VANDREL_BENCH_SERVICE_DROPS", 9);
