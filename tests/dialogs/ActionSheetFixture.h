@@ -9,7 +9,7 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/ActionNode.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/forms/DialogRunner.h"
 #include "model/files/ActiveFiles.h"
 #include "model/files/File.h"

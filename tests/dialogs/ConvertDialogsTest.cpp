@@ -5,7 +5,7 @@
 
 #include "actions/AConvert.h"
 #include "actions/ActionNodeXml.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/convert/CConvertActionPage.h"
 #include "dialogs/convert/ConvertDialogs.h"
 #include "dialogs/convert/CPdfProfilePage.h"
@@ -15,7 +15,7 @@
 #include "dialogs/prefixes/CPrefixListDlg.h"
 #include "dialogs/prefixes/CPrefixPropertiesDlg.h"
 #include "app/CWException.h"
-#include "dialogs/pitstop/PitstopSheet.h"
+#include "dialogs/convert/PitstopSheet.h"
 #include "dialogs/presenters/TextPositionControls.h"
 #include "model/settings/PitstopSettings.h"
 #include "model/flow/FlowGroup.h"

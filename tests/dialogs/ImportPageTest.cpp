@@ -4,7 +4,7 @@
 #include "ScriptedSubDialogs.h"
 
 #include "actions/import/AImport.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/forms/DialogRunner.h"
 #include "dialogs/import/CImportActionPage.h"
 #include "dialogs/import/ImportDialogs.h"

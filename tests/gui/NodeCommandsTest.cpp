@@ -5,7 +5,7 @@
 
 #include "actions/ActionFactory.h"
 #include "actions/ActionNode.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/folders/FolderShell.h"
 #include "dialogs/forms/DialogRunner.h"
 #include "dialogs/presenters/ControlFields.h"

@@ -1,4 +1,4 @@
-#include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/actionpages/CActionPage.h"
 
 #include "actions/ActionNode.h"
 #include "actions/MetaIdUsage.h"
@@ -12,8 +12,8 @@
 #include "dialogs/presenters/Prompts.h"
 #include "dialogs/presenters/TextPositionControls.h"
 #include "dialogs/rename/CRenameRulesPage.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
-#include "dialogs/actionsheet/CommonPages.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
+#include "dialogs/actionpages/CommonPages.h"
 #include "model/files/ActiveFiles.h"
 #include "model/flow/ActionShift.h"
 #include "model/flow/FilenameTemplate.h"

@@ -3,7 +3,7 @@
 // the Wait page). Their sheets are CActionPage's.
 #pragma once
 
-#include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/actionpages/CActionPage.h"
 #include "dialogs/flows/CSelectStatusDlg.h"
 #include "model/settings/MailSettings.h"
 

@@ -1,7 +1,7 @@
 #include "actions/ActionXml.h"
 #include "actions/quorvane/AMoveCopyQuorvane.h"
 #include "app/CWException.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/actionsheet/MoveCopyPages.h"
 #include "dialogs/folderlist/CSelectFolderDlg.h"
 #include "dialogs/presenters/Prompts.h"

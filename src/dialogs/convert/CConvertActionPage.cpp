@@ -4,11 +4,11 @@
 #include "actions/ZipRules.h"
 #include "app/CWException.h"
 #include "dialogs/forms/SubDialogs.h"
-#include "dialogs/pitstop/PitstopSheet.h"
+#include "dialogs/convert/PitstopSheet.h"
 #include "dialogs/convert/ConvertDialogs.h"
 #include "dialogs/convert/CPhotoshopPage.h"
 #include "dialogs/convert/ConvertSheets.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "model/flow/FolderNode.h"
 #include "model/flow/TemplateNode.h"
 

@@ -3,7 +3,7 @@
 // sheet's work copy.
 #pragma once
 
-#include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/actionpages/CActionPage.h"
 
 namespace actions {
 class AConvert;

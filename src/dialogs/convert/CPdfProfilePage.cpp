@@ -1,7 +1,7 @@
 #include "dialogs/convert/CPdfProfilePage.h"
 
 #include "app/CWException.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/forms/SubDialogs.h"
 #include "dialogs/prefixes/CPrefixListDlg.h"
 #include "dialogs/presenters/Prompts.h"

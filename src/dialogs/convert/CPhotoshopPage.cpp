@@ -1,7 +1,7 @@
 #include "dialogs/convert/CPhotoshopPage.h"
 
 #include "actions/AConvert.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/forms/SubDialogs.h"
 #include "dialogs/prefixes/CPrefixListDlg.h"
 #include "dialogs/presenters/Prompts.h"

@@ -2,7 +2,7 @@
 // CMYK equivalence, Merge, ZIP and Watermark.
 #include "actions/ZipRules.h"
 #include "app/CWException.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/convert/ConvertDialogs.h"
 #include "dialogs/forms/SubDialogs.h"
 #include "dialogs/presenters/Prompts.h"

@@ -2,7 +2,7 @@
 // script: Distiller, External program, Create XML and Execute Script.
 #include "actions/CommandWords.h"
 #include "app/CWException.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/convert/ConvertDialogs.h"
 #include "dialogs/forms/SubDialogs.h"
 #include "dialogs/prefixes/CPrefixListDlg.h"

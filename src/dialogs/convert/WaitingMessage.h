@@ -2,7 +2,7 @@
 // application to start; it closes when the wait ends or the page goes.
 #pragma once
 
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 
 #include <QString>
 

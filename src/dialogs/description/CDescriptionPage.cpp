@@ -1,6 +1,6 @@
 #include "dialogs/description/CDescriptionPage.h"
 
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/description/CUserIconsPage.h"
 #include "dialogs/description/UserIconFolder.h"
 #include "dialogs/forms/DialogForm.h"

@@ -1,5 +1,5 @@
 #include "actions/distribute/APrefix.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/distribute/DistributePages.h"
 #include "dialogs/forms/SubDialogs.h"
 #include "dialogs/presenters/Prompts.h"

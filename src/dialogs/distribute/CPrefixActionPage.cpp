@@ -1,7 +1,7 @@
 #include "actions/CheckContext.h"
 #include "actions/distribute/APrefix.h"
 #include "actions/distribute/DistributeSubFolder.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/distribute/DistributePages.h"
 #include "dialogs/forms/DialogForm.h"
 #include "dialogs/presenters/Prompts.h"

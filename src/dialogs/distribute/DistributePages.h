@@ -3,7 +3,7 @@
 // Duplicate page and the String dialog of the rules that take a text.
 #pragma once
 
-#include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/actionpages/CActionPage.h"
 #include "dialogs/presenters/CToolTipDlg.h"
 
 namespace actions {

@@ -1,7 +1,7 @@
 #include "dialogs/import/CImportActionPage.h"
 
 #include "actions/import/AImport.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/forms/SubDialogs.h"
 #include "dialogs/import/ImportDialogs.h"
 #include "model/flow/FolderNode.h"

@@ -3,7 +3,7 @@
 // the file's folder, another folder, or the folders of the prefix list.
 #pragma once
 
-#include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/actionpages/CActionPage.h"
 
 namespace actions {
 class AImport;

@@ -1,5 +1,5 @@
 #include "actions/ACreo.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/presenters/Prompts.h"
 #include "dialogs/presenters/TextPositionControls.h"
 #include "dialogs/xmlpages/KindPages.h"

@@ -1,5 +1,5 @@
 #include "actions/korvenda/AKorvendaPublish.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/forms/SubDialogs.h"
 #include "dialogs/xmlpages/KorvendaPages.h"
 

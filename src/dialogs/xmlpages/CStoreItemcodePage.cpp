@@ -1,6 +1,6 @@
 #include "actions/quorvane/AXMLQuorvane.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
-#include "dialogs/actionsheet/CommonPages.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
+#include "dialogs/actionpages/CommonPages.h"
 #include "dialogs/xmlpages/XmlActionPages.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/FolderNode.h"

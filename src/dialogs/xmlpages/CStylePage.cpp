@@ -1,6 +1,6 @@
 #include "actions/quorvane/AXMLQuorvane.h"
 #include "app/CWException.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/forms/DialogForm.h"
 #include "dialogs/presenters/Prompts.h"
 #include "dialogs/xmlpages/XmlActionPages.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "actions/korvenda/KorvendaSettings.h"
-#include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/actionpages/CActionPage.h"
 #include "dialogs/presenters/CToolTipSheetPage.h"
 
 #include <memory>

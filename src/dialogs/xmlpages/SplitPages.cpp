@@ -1,7 +1,7 @@
 #include "actions/ActionXml.h"
 #include "actions/split/ASplit.h"
 #include "app/CWException.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/presenters/Prompts.h"
 #include "dialogs/presenters/TextPositionControls.h"
 #include "dialogs/xmlpages/KindPages.h"

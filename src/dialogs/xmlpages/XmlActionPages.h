@@ -4,7 +4,7 @@
 // an item code is already stored). Every page edits the sheet's work copy.
 #pragma once
 
-#include "dialogs/actionsheet/CActionPage.h"
+#include "dialogs/actionpages/CActionPage.h"
 #include "dialogs/flows/CSelectStatusDlg.h"
 #include "dialogs/xmlpages/StyleSheetDialogs.h"
 

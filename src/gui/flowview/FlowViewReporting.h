@@ -3,7 +3,7 @@
 // functions, so the view's presenters use it without widgets.
 #pragma once
 
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "gui/flowview/NodeMenus.h"
 
 #include <QString>

@@ -10,7 +10,7 @@
 // engine's run flag, which the engine's stop clears.
 #pragma once
 
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/workers/DialogWorker.h"
 #include "gui/mainframe/QtGuiChannel.h"
 #include "gui/presenters/ConnectionState.h"

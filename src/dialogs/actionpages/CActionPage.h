@@ -8,7 +8,7 @@
 // fields, each shown by the kind's capabilities.
 #pragma once
 
-#include "dialogs/actionsheet/ActionPageOrder.h"
+#include "dialogs/actionpages/ActionPageOrder.h"
 #include "dialogs/presenters/CToolTipSheetPage.h"
 
 #include "model/settings/MetaFields.h"

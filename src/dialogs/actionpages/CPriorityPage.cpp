@@ -1,5 +1,5 @@
 #include "actions/ActionNode.h"
-#include "dialogs/actionsheet/CommonPages.h"
+#include "dialogs/actionpages/CommonPages.h"
 
 namespace dialogs {
 

@@ -1,8 +1,8 @@
-#include "dialogs/actionsheet/CSmsNotificationDlg.h"
+#include "dialogs/actionpages/CSmsNotificationDlg.h"
 
 #include "actions/Notification.h"
 #include "app/CWException.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/messages/CWaitDlg.h"
 #include "dialogs/presenters/Prompts.h"
 #include "model/settings/RootSettings.h"

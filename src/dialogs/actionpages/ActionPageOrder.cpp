@@ -1,4 +1,4 @@
-#include "dialogs/actionsheet/ActionPageOrder.h"
+#include "dialogs/actionpages/ActionPageOrder.h"
 
 #include "actions/ActionNode.h"
 

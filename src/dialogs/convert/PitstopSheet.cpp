@@ -1,6 +1,6 @@
-#include "dialogs/pitstop/PitstopSheet.h"
+#include "dialogs/convert/PitstopSheet.h"
 
-#include "dialogs/actionsheet/ActionSheetHost.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
 #include "dialogs/forms/SubDialogs.h"
 #include "dialogs/pitstop/PitstopDialogs.h"
 #include "dialogs/prefixes/CPrefixListDlg.h"

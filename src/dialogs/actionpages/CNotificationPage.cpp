@@ -1,8 +1,8 @@
 #include "actions/ActionNode.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
-#include "dialogs/actionsheet/CActionPage.h"
-#include "dialogs/actionsheet/CSmsNotificationDlg.h"
-#include "dialogs/actionsheet/CommonPages.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
+#include "dialogs/actionpages/CActionPage.h"
+#include "dialogs/actionpages/CSmsNotificationDlg.h"
+#include "dialogs/actionpages/CommonPages.h"
 #include "dialogs/forms/DialogForm.h"
 #include "model/flow/FolderNode.h"
 

@@ -1,8 +1,8 @@
 #include "actions/ActionNode.h"
 #include "app/CWException.h"
-#include "dialogs/actionsheet/ActionSheetHost.h"
-#include "dialogs/actionsheet/CActionPage.h"
-#include "dialogs/actionsheet/CommonPages.h"
+#include "dialogs/actionpages/ActionSheetHost.h"
+#include "dialogs/actionpages/CActionPage.h"
+#include "dialogs/actionpages/CommonPages.h"
 #include "model/flow/FlowModel.h"
 #include "model/flow/QuorvaneRecords.h"
 
