@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTest>
@@ -179,6 +180,35 @@ TEST(SheetForm, APageWhoseKillActiveThrowsCannotBeLeft) {
   EXPECT_EQ(form.result(), QDialog::Accepted);
   EXPECT_EQ(sheet.stored, QStringLiteral("kept"));
   EXPECT_EQ(sheet.guarded.stored, 12);
+}
+
+struct EmptyFirstPageSheet : dialogs::CToolTipSheetPage {
+  EmptyFirstPageSheet() : CToolTipSheetPage(QStringLiteral("Sheet"), 703, {}) {
+    addPage(guarded);
+    addPage(other);
+  }
+  GuardedPage guarded, other;
+};
+
+TEST(SheetForm, APageWithNothingToShowIsLeftOutAndTheSheetOpensOnTheNext) {
+  EmptyFirstPageSheet sheet;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::SheetForm form(sheet, prompts, nullptr);
+  form.show();
+  EXPECT_FALSE(form.tabs().isTabVisible(0));
+  EXPECT_EQ(form.tabs().currentIndex(), 1);
+  EXPECT_EQ(sheet.activePage(), 1);
+  auto* list = form.findChild<QListWidget*>(QStringLiteral("pageList"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("Guarded"));
+  EXPECT_EQ(list->currentRow(), 0);
+  edit(form.activePanel(), countEdit)->setText(QStringLiteral("3"));
+  list->setCurrentRow(1);
+  EXPECT_EQ(form.tabs().currentIndex(), 2);
+  // The page left out cannot be reached through the tabs either.
+  form.tabs().setCurrentIndex(0);
+  EXPECT_EQ(sheet.activePage(), 2);
 }
 
 TEST(DialogForm, TheLockPasswordIsTypedMasked) {

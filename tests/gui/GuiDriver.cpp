@@ -257,6 +257,8 @@ QStringList shot(QWidget& widget, const QString& name, const QString& folder) {
   }
   const int shown = tabs->currentIndex();
   for (int page = 0; page < tabs->count(); ++page) {
+    // A page the sheet left out (nothing to show) is not shown.
+    if (!tabs->isTabVisible(page)) continue;
     tabs->setCurrentIndex(page);
     save(name + u'-' + QString::number(page + 1));
   }
