@@ -263,6 +263,44 @@ TEST(DialogForm, AChosenFolderShowsInAFieldWithBrowseAfterIt) {
 }
 
 namespace {
+struct OptionButtonDialog : dialogs::CToolTipDlg {
+  static constexpr int noneRadio = 1050, setRadio = 1051, statusButton = 1052, statusName = 1053, dbCheck = 1054,
+                       scanButton = 1055;
+  OptionButtonDialog()
+      : CToolTipDlg(704, true, QStringLiteral("Status"),
+                    {{0, ControlKind::group, QStringLiteral("Status")},
+                     {noneRadio, ControlKind::radio, QStringLiteral("Do not set status")},
+                     {setRadio, ControlKind::radio, QStringLiteral("Set")},
+                     {statusButton, ControlKind::button, QStringLiteral("Status")},
+                     {statusName, ControlKind::label, {}},
+                     {dbCheck, ControlKind::check, QStringLiteral("Check in db")},
+                     {scanButton, ControlKind::button, QStringLiteral("Only scan")}}) {}
+  void onInit() override { setText(statusName, QStringLiteral("Proof sent")); }
+};
+}  // namespace
+
+// An option's button stands after the option, and the text it chose after
+// the button, on the option's row; a button after a check box keeps a row
+// of its own (it acts on the page, not on the check).
+TEST(DialogForm, AnOptionsButtonAndItsChoiceStandAfterTheOption) {
+  OptionButtonDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const QRect option = form.panel().control(OptionButtonDialog::setRadio)->geometry();
+  const QRect button = form.panel().control(OptionButtonDialog::statusButton)->geometry();
+  const QRect chosen = form.panel().control(OptionButtonDialog::statusName)->geometry();
+  EXPECT_EQ(option.center().y(), button.center().y());
+  EXPECT_EQ(button.center().y(), chosen.center().y());
+  EXPECT_LT(option.right(), button.left());
+  EXPECT_LT(button.right(), chosen.left());
+  EXPECT_LT(button.left() - option.right(), 3 * form.fontMetrics().averageCharWidth() + 12) << "right after the option";
+  const QRect check = form.panel().control(OptionButtonDialog::dbCheck)->geometry();
+  EXPECT_GT(form.panel().control(OptionButtonDialog::scanButton)->geometry().top(), check.bottom());
+}
+
+namespace {
 
 struct ColouredRowsDialog : dialogs::CToolTipDlg {
   static constexpr int rows = 1400, cells = 1401;

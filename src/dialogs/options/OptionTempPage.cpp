@@ -119,7 +119,7 @@ bool COptionTempPage::onKillActive() {
   // Too few files is refused here, too few packages taken as the least.
   const OptionField& files = tempField(maxFiles);
   if (typedSetting(*this, files) < files.least) {
-    host_.prompts->message(QStringLiteral("Maximum files in Vandrel temporary folder must be atleast 200"));
+    host_.prompts->message(QStringLiteral("Maximum files in Vandrel temporary folder must be at least 200"));
   } else {
     takeSetting(*this, s, files);
   }
