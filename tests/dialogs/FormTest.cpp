@@ -301,6 +301,30 @@ TEST(DialogForm, AnOptionsButtonAndItsChoiceStandAfterTheOption) {
 }
 
 namespace {
+struct DisplayTextDialog : dialogs::CToolTipDlg {
+  static constexpr int displayEdit = 1060;
+  DisplayTextDialog() : CToolTipDlg(705, true, QStringLiteral("Folder"), {{displayEdit, ControlKind::edit, QStringLiteral("Display text")}}) {}
+};
+}  // namespace
+
+// A long text the program puts into a field the operator is not in shows
+// from its start (where a path begins), not scrolled to its end.
+TEST(DialogForm, AFieldFilledByTheProgramShowsTheStartOfItsText) {
+  DisplayTextDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  QLineEdit* display = edit(form.panel(), DisplayTextDialog::displayEdit);
+  ASSERT_NE(display, nullptr);
+  const QString longText = QStringLiteral("/srv/print/") + QString(200, u'x') + QStringLiteral("/In/");
+  presenter.setText(DisplayTextDialog::displayEdit, longText);
+  form.panel().push();
+  EXPECT_EQ(display->text(), longText);
+  EXPECT_FALSE(display->hasFocus());
+  EXPECT_EQ(display->cursorPosition(), 0);
+}
+
+namespace {
 
 struct ColouredRowsDialog : dialogs::CToolTipDlg {
   static constexpr int rows = 1400, cells = 1401;

@@ -481,7 +481,12 @@ void ControlPanel::push(int except) {
       fillCells(*cells, fields_.control(id));
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       // An unchanged edit keeps its cursor: rules that push on every key leave typing in the middle alone.
-      if (edit->text() != state.text) edit->setText(state.text);
+      // A text the program put into a field the operator is not in shows
+      // from its start (a long path's beginning), not scrolled to its end.
+      if (edit->text() != state.text) {
+        edit->setText(state.text);
+        if (!edit->hasFocus()) edit->setCursorPosition(0);
+      }
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
       if (text->toPlainText() != state.text) text->setPlainText(state.text);
     } else if (auto* link = dynamic_cast<controls::CStaticLink*>(widget)) {
