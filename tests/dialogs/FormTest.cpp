@@ -63,6 +63,7 @@ TEST(ControlNames, EachLabelGetsALetterOfItsOwn) {
       {"Number", "Number"},
       {"New name", "New name"},
       {"Fonts & Colours", "&Fonts && Colours"},
+      {"Delete text in From && To fields?", "&Delete text in From && To fields?"},
       {"1 of 2", "1 &of 2"},
       {"Size (MB, 0 means mail)", "&Size (MB, 0 means mail)"},
       {"Text", "&Text"},
@@ -73,6 +74,7 @@ TEST(ControlNames, EachLabelGetsALetterOfItsOwn) {
   // What the GUI driver reads back to find two controls with one letter.
   EXPECT_EQ(dialogs::mnemonicOf(QStringLiteral("Fonts && &Colours")), QLatin1Char('c'));
   EXPECT_TRUE(dialogs::mnemonicOf(QStringLiteral("Fonts && Colours")).isNull());
+  EXPECT_EQ(dialogs::plainText(QStringLiteral("Search && replace text")), QStringLiteral("Search & replace text"));
 }
 
 TEST(ControlNames, FieldsAreReachedThroughTheirLabelsAndUnlabelledOnesAreNamed) {

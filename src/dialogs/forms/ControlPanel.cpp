@@ -396,7 +396,7 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
     widget->setProperty(idProperty, spec.id);
     widget->setObjectName(QString::number(spec.id));
     widget->setProperty(tableLabelProperty, spec.label);
-    widget->setToolTip(fields_.getToolTipText(spec.id));
+    widget->setToolTip(plainText(fields_.getToolTipText(spec.id)));
     widget->setAccessibleName(accessibleNameFor(spec, widget->toolTip()));
     controls_[spec.id] = widget;
     if (spec.kind == ControlKind::group) {
