@@ -71,7 +71,7 @@ void CDistillerDlg::store() {
 CExternalProgramDlg::CExternalProgramDlg(actions::AConvert& action, ConvertEditors editors)
     : CConvertSettingsDlg(action, dialogIdProgram, false, QStringLiteral("External Program properties"),
                           {{0, ControlKind::group, QStringLiteral("Program")},
-                           {programEdit, ControlKind::label, {}},
+                           {programEdit, ControlKind::label, {}, Place::row, Width::path},
                            {browseButton, ControlKind::button, QStringLiteral("Browse")},
                            {commandEdit, ControlKind::edit, QStringLiteral("Commandline")},
                            {extensionEdit, ControlKind::edit, QStringLiteral("New Extension")}}),
