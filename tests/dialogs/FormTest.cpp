@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QTest>
@@ -62,6 +63,7 @@ TEST(ControlNames, EachLabelGetsALetterOfItsOwn) {
       {"Number", "Number"},
       {"New name", "New name"},
       {"Fonts & Colours", "&Fonts && Colours"},
+      {"Delete text in From && To fields?", "&Delete text in From && To fields?"},
       {"1 of 2", "1 &of 2"},
       {"Size (MB, 0 means mail)", "&Size (MB, 0 means mail)"},
       {"Text", "&Text"},
@@ -72,6 +74,7 @@ TEST(ControlNames, EachLabelGetsALetterOfItsOwn) {
   // What the GUI driver reads back to find two controls with one letter.
   EXPECT_EQ(dialogs::mnemonicOf(QStringLiteral("Fonts && &Colours")), QLatin1Char('c'));
   EXPECT_TRUE(dialogs::mnemonicOf(QStringLiteral("Fonts && Colours")).isNull());
+  EXPECT_EQ(dialogs::plainText(QStringLiteral("Search && replace text")), QStringLiteral("Search & replace text"));
 }
 
 TEST(ControlNames, FieldsAreReachedThroughTheirLabelsAndUnlabelledOnesAreNamed) {
@@ -181,6 +184,35 @@ TEST(SheetForm, APageWhoseKillActiveThrowsCannotBeLeft) {
   EXPECT_EQ(sheet.guarded.stored, 12);
 }
 
+struct EmptyFirstPageSheet : dialogs::CToolTipSheetPage {
+  EmptyFirstPageSheet() : CToolTipSheetPage(QStringLiteral("Sheet"), 703, {}) {
+    addPage(guarded);
+    addPage(other);
+  }
+  GuardedPage guarded, other;
+};
+
+TEST(SheetForm, APageWithNothingToShowIsLeftOutAndTheSheetOpensOnTheNext) {
+  EmptyFirstPageSheet sheet;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::SheetForm form(sheet, prompts, nullptr);
+  form.show();
+  EXPECT_FALSE(form.tabs().isTabVisible(0));
+  EXPECT_EQ(form.tabs().currentIndex(), 1);
+  EXPECT_EQ(sheet.activePage(), 1);
+  auto* list = form.findChild<QListWidget*>(QStringLiteral("pageList"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("Guarded"));
+  EXPECT_EQ(list->currentRow(), 0);
+  edit(form.activePanel(), countEdit)->setText(QStringLiteral("3"));
+  list->setCurrentRow(1);
+  EXPECT_EQ(form.tabs().currentIndex(), 2);
+  // The page left out cannot be reached through the tabs either.
+  form.tabs().setCurrentIndex(0);
+  EXPECT_EQ(sheet.activePage(), 2);
+}
+
 TEST(DialogForm, TheLockPasswordIsTypedMasked) {
   RootSettings settings;
   dialogs::CLockGuiDlg presenter(settings);
@@ -230,6 +262,68 @@ TEST(DialogForm, AChosenFolderShowsInAFieldWithBrowseAfterIt) {
   EXPECT_TRUE(field->text().endsWith(QStringLiteral("/In/"))) << "the end of the path stays";
   EXPECT_LT(field->geometry().right(), browse->geometry().left()) << "Browse after the path";
   EXPECT_EQ(field->geometry().center().y(), browse->geometry().center().y()) << "on one row";
+}
+
+namespace {
+struct OptionButtonDialog : dialogs::CToolTipDlg {
+  static constexpr int noneRadio = 1050, setRadio = 1051, statusButton = 1052, statusName = 1053, dbCheck = 1054,
+                       scanButton = 1055;
+  OptionButtonDialog()
+      : CToolTipDlg(704, true, QStringLiteral("Status"),
+                    {{0, ControlKind::group, QStringLiteral("Status")},
+                     {noneRadio, ControlKind::radio, QStringLiteral("Do not set status")},
+                     {setRadio, ControlKind::radio, QStringLiteral("Set")},
+                     {statusButton, ControlKind::button, QStringLiteral("Status")},
+                     {statusName, ControlKind::label, {}},
+                     {dbCheck, ControlKind::check, QStringLiteral("Check in db")},
+                     {scanButton, ControlKind::button, QStringLiteral("Only scan")}}) {}
+  void onInit() override { setText(statusName, QStringLiteral("Proof sent")); }
+};
+}  // namespace
+
+// An option's button stands after the option, and the text it chose after
+// the button, on the option's row; a button after a check box keeps a row
+// of its own (it acts on the page, not on the check).
+TEST(DialogForm, AnOptionsButtonAndItsChoiceStandAfterTheOption) {
+  OptionButtonDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const QRect option = form.panel().control(OptionButtonDialog::setRadio)->geometry();
+  const QRect button = form.panel().control(OptionButtonDialog::statusButton)->geometry();
+  const QRect chosen = form.panel().control(OptionButtonDialog::statusName)->geometry();
+  EXPECT_EQ(option.center().y(), button.center().y());
+  EXPECT_EQ(button.center().y(), chosen.center().y());
+  EXPECT_LT(option.right(), button.left());
+  EXPECT_LT(button.right(), chosen.left());
+  EXPECT_LT(button.left() - option.right(), 3 * form.fontMetrics().averageCharWidth() + 12) << "right after the option";
+  const QRect check = form.panel().control(OptionButtonDialog::dbCheck)->geometry();
+  EXPECT_GT(form.panel().control(OptionButtonDialog::scanButton)->geometry().top(), check.bottom());
+}
+
+namespace {
+struct DisplayTextDialog : dialogs::CToolTipDlg {
+  static constexpr int displayEdit = 1060;
+  DisplayTextDialog() : CToolTipDlg(705, true, QStringLiteral("Folder"), {{displayEdit, ControlKind::edit, QStringLiteral("Display text")}}) {}
+};
+}  // namespace
+
+// A long text the program puts into a field the operator is not in shows
+// from its start (where a path begins), not scrolled to its end.
+TEST(DialogForm, AFieldFilledByTheProgramShowsTheStartOfItsText) {
+  DisplayTextDialog presenter;
+  testsupport::ScriptedPrompts prompts;
+  dialogs::DialogForm form(presenter, prompts, nullptr);
+  form.show();
+  QLineEdit* display = edit(form.panel(), DisplayTextDialog::displayEdit);
+  ASSERT_NE(display, nullptr);
+  const QString longText = QStringLiteral("/srv/print/") + QString(200, u'x') + QStringLiteral("/In/");
+  presenter.setText(DisplayTextDialog::displayEdit, longText);
+  form.panel().push();
+  EXPECT_EQ(display->text(), longText);
+  EXPECT_FALSE(display->hasFocus());
+  EXPECT_EQ(display->cursorPosition(), 0);
 }
 
 namespace {

@@ -282,7 +282,7 @@ TEST_F(OptionsFixture, TheTemporaryPageRefusesTooFewFilesAndRaisesTooFewPackages
     EXPECT_EQ(settings.maxfiles, c.maxfiles) << c.files;
     EXPECT_EQ(settings.maxpackagefiles, c.maxpackagefiles) << c.packages;
     EXPECT_EQ(prompts.messages,
-              c.refused ? QStringList{QStringLiteral("Maximum files in Vandrel temporary folder must be atleast 200")}
+              c.refused ? QStringList{QStringLiteral("Maximum files in Vandrel temporary folder must be at least 200")}
                         : QStringList())
         << c.files;
   }

@@ -225,6 +225,7 @@ void expectTidy(QDialog& dialog, const QString& name) {
       throw std::runtime_error("GUI driver: " + name.toStdString() + " scrolls sideways to show its page");
     }
   }
+  expectNoSidewaysScrollBar(dialog, name, screenCut);
   expectNarrowNumberFields(dialog, name);
 }
 
@@ -238,7 +239,11 @@ QStringList shot(QWidget& widget, const QString& name, const QString& folder) {
   QCoreApplication::processEvents();
   QStringList written;
   const auto save = [&](const QString& file) {
-    // As a screen would show it: the layouts the last commands asked for are done.
+    // As a screen would show it: the layouts the last commands asked for are
+    // done, and the scroll bars they made needless are gone (a scroll area
+    // shows or hides its bars in a queued call after their range changed).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString path = QDir(folder).filePath(file + QStringLiteral(".png"));
     if (!widget.grab().toImage().save(path)) throw std::runtime_error("GUI driver: cannot write " + path.toStdString());
@@ -252,6 +257,8 @@ QStringList shot(QWidget& widget, const QString& name, const QString& folder) {
   }
   const int shown = tabs->currentIndex();
   for (int page = 0; page < tabs->count(); ++page) {
+    // A page the sheet left out (nothing to show) is not shown.
+    if (!tabs->isTabVisible(page)) continue;
     tabs->setCurrentIndex(page);
     save(name + u'-' + QString::number(page + 1));
   }

@@ -264,7 +264,10 @@ TEST(OptionsDriver, TheFailFoldersAreCountedOnAWorkerWhileTheWindowsAnswer) {
 }
 
 TEST(OptionsDriver, TheCleanUpDeletesWhatNoListUsesAndShowsItsResult) {
-  QTemporaryDir folder, pictures;
+  // Its progress names paths wider than the screen: they lose their
+  // middle, the dialog keeps its width and its page does not scroll sideways.
+  QTemporaryDir folder(QDir::tempPath() + u'/' + QString(230, u'w') + QStringLiteral("-XXXXXX"));
+  QTemporaryDir pictures;
   const QString home = guitest::demoHome(folder);
   guitest::GuiDriver driver(home, QStringLiteral("demo/In"));
   ASSERT_TRUE(driver.waitUntilLoaded());

@@ -225,6 +225,20 @@ void expectWholeTexts(QDialog& dialog, const QString& name) {
   }
 }
 
+void expectNoSidewaysScrollBar(QDialog& dialog, const QString& name, int screenCut) {
+  if (screenCut > 0) return;
+  for (const QAbstractScrollArea* area : dialog.findChildren<QAbstractScrollArea*>()) {
+    if (!area->isVisibleTo(&dialog) || insideView(*area) || scrollsSidewaysByDesign(*area)) continue;
+    const QScrollBar* bar = area->horizontalScrollBar();
+    if (bar->isVisibleTo(&dialog)) {
+      refuse(name, QStringLiteral("shows a sideways scroll bar on its %1 %2 (%3 wide, scrolls %4)")
+                       .arg(QString::fromLatin1(area->metaObject()->className()), area->objectName())
+                       .arg(area->viewport()->width())
+                       .arg(bar->maximum()));
+    }
+  }
+}
+
 void expectNarrowNumberFields(QDialog& dialog, const QString& name) {
   const auto shown = [&](const QWidget* widget) {
     const QWidget* parent = widget->parentWidget();

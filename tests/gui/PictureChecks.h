@@ -23,6 +23,12 @@ bool scrollsSidewaysByDesign(const QAbstractScrollArea& area);
 // is measured against the scroll area only.
 void expectWholeTexts(QDialog& dialog, const QString& name);
 
+// No scroll area shows a sideways scroll bar unless it is always on by
+// design: a page, list, table or text fits its width (a long word wraps or
+// loses its middle). `screenCut` is what a screen narrower than the dialog
+// wants takes off its width: then the page may scroll sideways.
+void expectNoSidewaysScrollBar(QDialog& dialog, const QString& name, int screenCut);
+
 // No spin box and no edit holding or accepting a number is wider than its
 // largest number (ten digits without a validator), its frame and buttons
 // and a margin of two lines' height.

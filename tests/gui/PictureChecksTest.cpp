@@ -1,5 +1,5 @@
 // The GUI driver's checks of every picture bite: a planted dialog with a cut
-// text or a number in a wide field fails its picture, a tidy one passes.
+// text, a needless sideways scroll bar or a number in a wide field fails its picture, a tidy one passes.
 #include "GuiDriver.h"
 
 #include "dialogs/forms/PathField.h"
@@ -10,6 +10,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -92,6 +93,14 @@ const PlantedPage plantedPages[] = {
        l.addWidget(area);
      },
      "cuts the text of the label \"A text much longer than the room it gets\" at the side of its scroll area"},
+    {"sideways-bar",
+     [](QDialog& d, QVBoxLayout& l) {
+       // A text that does not wrap, wider than its field.
+       auto* text = fixed(new QPlainTextEdit(longText, &d), 120);
+       text->setLineWrapMode(QPlainTextEdit::NoWrap);
+       l.addWidget(text);
+     },
+     "shows a sideways scroll bar on its QPlainTextEdit"},
     {"number-text", [](QDialog& d, QVBoxLayout& l) { l.addWidget(fixed(new QLineEdit("25", &d), 600)); },
      "gives the number \"25\""},
     {"number-validator",
@@ -116,6 +125,8 @@ const PlantedPage plantedPages[] = {
        l.addWidget(number);
        l.addWidget(new QLineEdit("Mueller Druck", &d));
        l.addWidget(new QSpinBox(&d), 0, Qt::AlignLeft);
+       // A text that wraps needs no sideways bar.
+       l.addWidget(fixed(new QPlainTextEdit(longText, &d), 120));
        // A path loses its middle on purpose.
        auto* path = fixed(new dialogs::PathField(&d), 80);
        path->setPath(QStringLiteral("/srv/hot/a/folder/deep/below/the/customers/In"), {});

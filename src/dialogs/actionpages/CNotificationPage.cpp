@@ -11,8 +11,8 @@ namespace dialogs {
 CNotificationPage::CNotificationPage(CActionPage& sheet)
     : CToolTipPage(pageIdNotification, QStringLiteral("Notification"),
                    {{createCheck, ControlKind::check, QStringLiteral("Create notification file in folder")},
+                    {folderName, ControlKind::label, {}, Place::row, Width::path},
                     {browseButton, ControlKind::button, QStringLiteral("Browse")},
-                    {folderName, ControlKind::label, {}},
                     {0, ControlKind::group, QStringLiteral("Filename")},
                     {fileNameEdit, ControlKind::edit, {}},
                     {smsButton, ControlKind::button, QStringLiteral("SMS")}}),

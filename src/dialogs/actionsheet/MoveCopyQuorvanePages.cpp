@@ -73,8 +73,8 @@ CUploadWaitPage::CUploadWaitPage(CActionPage& sheet)
                      QStringLiteral("Wait for file with same Projectcode && Itemcode in other folder to finish upload to "
                                     "Quorvane")},
                     {enableCheck, ControlKind::check, QStringLiteral("Enable Wait")},
+                    {folderName, ControlKind::label, {}, Place::row, Width::path},
                     {browseButton, ControlKind::button, QStringLiteral("Browse")},
-                    {folderName, ControlKind::label, {}},
                     {timeoutEdit, ControlKind::edit, QStringLiteral("Wait timeout"), Place::row, Width::number},
                     {0, ControlKind::group, QStringLiteral("Timeout Action")},
                     {failRadio, ControlKind::radio, QStringLiteral("Move file to Fail")},

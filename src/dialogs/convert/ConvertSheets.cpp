@@ -99,9 +99,10 @@ void CConvertPdfPage::onOK() {
 
 CComparePdfPage::CComparePdfPage(actions::AConvert& action, ConvertEditors editors)
     : CConvertSheet(action, QStringLiteral("Compare Properties"), pageIdCompare,
+                    // The chosen folder in a field, Browse after it.
                     {{0, ControlKind::group, QStringLiteral("Other file")},
+                     {folderName, ControlKind::label, {}, Place::row, Width::path},
                      {browseButton, ControlKind::button, QStringLiteral("Browse")},
-                     {folderName, ControlKind::label, {}},
                      {compareCombo, ControlKind::combo, QStringLiteral("Compare")},
                      {propertiesButton, ControlKind::button, QStringLiteral("Properties")},
                      {0, ControlKind::group, QStringLiteral("Copy original files to destination folder")},

@@ -27,10 +27,11 @@ void CSplitPropertiesDlg::store() {
 
 CCmykEquivalenceDlg::CCmykEquivalenceDlg(actions::AConvert& action, ConvertEditors editors)
     : CConvertSettingsDlg(action, dialogIdCmyk, false,
-                          QStringLiteral("Insert correct CMYK eqvivalence values in separations extarcted from other PDF"),
+                          QStringLiteral("Insert correct CMYK equivalence values in separations extracted from other PDF"),
+                          // The chosen folder in a field, Browse after it.
                           {{0, ControlKind::group, QStringLiteral("Other file")},
-                           {browseButton, ControlKind::button, QStringLiteral("Browse")},
-                           {folderName, ControlKind::label, {}}}),
+                           {folderName, ControlKind::label, {}, Place::row, Width::path},
+                           {browseButton, ControlKind::button, QStringLiteral("Browse")}}),
       editors_(editors) {}
 
 void CCmykEquivalenceDlg::onInit() {

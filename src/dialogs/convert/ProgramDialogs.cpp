@@ -71,7 +71,7 @@ void CDistillerDlg::store() {
 CExternalProgramDlg::CExternalProgramDlg(actions::AConvert& action, ConvertEditors editors)
     : CConvertSettingsDlg(action, dialogIdProgram, false, QStringLiteral("External Program properties"),
                           {{0, ControlKind::group, QStringLiteral("Program")},
-                           {programEdit, ControlKind::label, {}},
+                           {programEdit, ControlKind::label, {}, Place::row, Width::path},
                            {browseButton, ControlKind::button, QStringLiteral("Browse")},
                            {commandEdit, ControlKind::edit, QStringLiteral("Commandline")},
                            {extensionEdit, ControlKind::edit, QStringLiteral("New Extension")}}),
@@ -117,8 +117,8 @@ CCreateXmlDlg::CCreateXmlDlg(actions::AConvert& action, ConvertEditors editors)
                            {textEdit, ControlKind::edit, QStringLiteral("Text")},
                            {0, ControlKind::group, QStringLiteral("Style")},
                            {stylingCheck, ControlKind::check, QStringLiteral("Enable")},
-                           {browseButton, ControlKind::button, QStringLiteral("Browse XSL file")},
-                           {styleName, ControlKind::label, {}}}),
+                           {styleName, ControlKind::label, {}, Place::row, Width::path},
+                           {browseButton, ControlKind::button, QStringLiteral("Browse XSL file")}}),
       editors_(editors) {}
 
 void CCreateXmlDlg::showStyleSheet() {

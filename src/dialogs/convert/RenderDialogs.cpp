@@ -76,7 +76,7 @@ CEpsfPreviewDlg::CEpsfPreviewDlg(actions::AConvert& action, ConvertEditors edito
                            {tiffEdit, ControlKind::edit, {}},
                            {browseButton, ControlKind::button, QStringLiteral("Browse")},
                            {dpiEdit, ControlKind::edit, QStringLiteral("Preview DPI"), Place::row, Width::number},
-                           {alwaysCheck, ControlKind::check, QStringLiteral("Render EPS even if it conatins tiff preview")}}),
+                           {alwaysCheck, ControlKind::check, QStringLiteral("Render EPS even if it contains tiff preview")}}),
       editors_(editors) {}
 
 void CEpsfPreviewDlg::onInit() {

@@ -321,6 +321,16 @@ void fillCells(controls::CXListCtrl& cells, ControlState& state) {
   }
 }
 
+// A text the program puts into a field the operator is not in shows from
+// its start (a long path's beginning), not scrolled to its end; an
+// unchanged field keeps its cursor (rules that push on every key leave
+// typing in the middle alone).
+void showText(QLineEdit& edit, const QString& text) {
+  if (edit.text() == text) return;
+  edit.setText(text);
+  if (!edit.hasFocus()) edit.setCursorPosition(0);
+}
+
 void acceptDialogOf(QWidget* control) {
   if (auto* dialog = qobject_cast<QDialog*>(control->window())) dialog->accept();
 }
@@ -396,7 +406,7 @@ ControlPanel::ControlPanel(ControlFields& fields, QWidget* parent) : QWidget(par
     widget->setProperty(idProperty, spec.id);
     widget->setObjectName(QString::number(spec.id));
     widget->setProperty(tableLabelProperty, spec.label);
-    widget->setToolTip(fields_.getToolTipText(spec.id));
+    widget->setToolTip(plainText(fields_.getToolTipText(spec.id)));
     widget->setAccessibleName(accessibleNameFor(spec, widget->toolTip()));
     controls_[spec.id] = widget;
     if (spec.kind == ControlKind::group) {
@@ -480,8 +490,7 @@ void ControlPanel::push(int except) {
     if (auto* cells = dynamic_cast<controls::CXListCtrl*>(widget)) {
       fillCells(*cells, fields_.control(id));
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-      // An unchanged edit keeps its cursor: rules that push on every key leave typing in the middle alone.
-      if (edit->text() != state.text) edit->setText(state.text);
+      showText(*edit, state.text);
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) {
       if (text->toPlainText() != state.text) text->setPlainText(state.text);
     } else if (auto* link = dynamic_cast<controls::CStaticLink*>(widget)) {
@@ -630,7 +639,7 @@ void ControlPanel::command(int id) {
   pushing_ = true;
   // The clicked list keeps its items: only the other fields and states follow.
   for (const auto& [otherId, widget] : controls_) {
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(fields_.control(otherId).text);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) showText(*edit, fields_.control(otherId).text);
     if (auto* link = dynamic_cast<controls::CStaticLink*>(widget)) link->setVisited(fields_.control(otherId).checked);
   }
   pushing_ = false;

@@ -6,6 +6,7 @@
 #include "dialogs/forms/DialogRunner.h"
 #include "dialogs/forms/ScreenFit.h"
 #include "dialogs/presenters/CToolTipDlg.h"
+#include "dialogs/presenters/ControlNames.h"
 #include "dialogs/presenters/HelpPages.h"
 #include "dialogs/presenters/Prompts.h"
 
@@ -87,7 +88,7 @@ bool DialogForm::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* control = static_cast<QWidget*>(watched);
     const int id = control->property(ControlPanel::idProperty).toInt();
-    const QString tip = presenter_.getToolTipText(id);
+    const QString tip = plainText(presenter_.getToolTipText(id));
     if (id != 0 && !tip.isEmpty()) balloon_->showAt(control, QStringLiteral("Vandrel"), tip);
   }
   return QDialog::eventFilter(watched, event);

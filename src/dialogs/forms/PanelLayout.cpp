@@ -157,10 +157,17 @@ void PanelLayout::add(const ControlSpec& spec, QWidget* widget) {
       place = inColumn_ ? Place::column : buttonsInLine_ < buttonsPerLine ? Place::beside : Place::row;
     } else if (isList(lastKind_)) {
       place = Place::column;
-    } else if (isField(lastKind_) || lastWasPath_) {
-      // Browse after the path it chooses.
+    } else if (isField(lastKind_) || lastWasPath_ || lastKind_ == ControlKind::radio) {
+      // Browse after the path it chooses; an option's button (Status after
+      // "Set") after the option, not at the far side of the block.
       place = Place::beside;
     }
+  }
+  // A text of the program's (no words of its own) right after a button
+  // beside an option or field shows what the button chose: it follows it.
+  if (place == Place::row && spec.kind == ControlKind::label && spec.label.isEmpty() && spec.width != Width::path &&
+      lastWasButton_ && row_ && !inColumn_ && row_->line.size() > 1) {
+    place = Place::beside;
   }
   if (place == Place::column && row_) {
     row_->column.push_back(widget);

@@ -3,11 +3,16 @@
 #include <QEvent>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace dialogs {
 
 namespace {
-// Room for a usual path; a longer one loses its middle.
+// Room for a usual path, or for the whole text up to a long one (a hint
+// such as "(Click browse to select a folder)" reads whole); a longer one
+// loses its middle.
 constexpr int shownCharacters = 40;
+constexpr int mostCharacters = 64;
 }  // namespace
 
 PathField::PathField(QWidget* parent) : QLabel(parent) {
@@ -28,10 +33,14 @@ void PathField::setPath(const QString& path, const QString& placeholder) {
   shown.setColor(QPalette::WindowText, QPalette().color(path.isEmpty() ? QPalette::PlaceholderText : QPalette::Text));
   setPalette(shown);
   showElided();
+  updateGeometry();
 }
 
 QSize PathField::sizeHint() const {
-  return {fontMetrics().averageCharWidth() * shownCharacters + 2 * (margin() + frameWidth()), QLabel::sizeHint().height()};
+  const int letter = fontMetrics().averageCharWidth();
+  const int whole = fontMetrics().horizontalAdvance(path_.isEmpty() ? placeholder_ : path_) + letter;
+  const int room = std::clamp(whole, letter * shownCharacters, letter * mostCharacters);
+  return {room + 2 * (margin() + frameWidth()), QLabel::sizeHint().height()};
 }
 
 QSize PathField::minimumSizeHint() const {

@@ -34,10 +34,15 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
   setObjectName(QStringLiteral("sheet%1").arg(sheet.pageId()));
   setWindowTitle(sheet_.caption());
   sheet_.begin();
+  // A page with nothing to show is left out while another page has something:
+  // an empty frame reads as a fault.
+  const bool anyControls =
+      std::any_of(sheet_.pages().begin(), sheet_.pages().end(), [](const CToolTipPage* page) { return !page->controls().empty(); });
   for (CToolTipPage* page : sheet_.pages()) {
     auto* panel = new ControlPanel(*page, tabs_);
     panels_.push_back(panel);
-    tabs_->addTab(new PanelScrollArea(panel, tabs_), page->title());
+    const int index = tabs_->addTab(new PanelScrollArea(panel, tabs_), page->title());
+    if (anyControls && page->controls().empty()) tabs_->setTabVisible(index, false);
     // A page whose worker reports later shows it as a dialog does.
     page->setFormHooks({[panel] { panel->pull(); },
                         [page, panel] {
@@ -53,7 +58,7 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
   addHelpButton(*buttons, [this] { openHelp(); });
   if (sheet_.wizard()) {
     addWizardButtons(*buttons);
-  } else if (tabs_->count() > 1) {
+  } else if (shownPages() > 1) {
     // One way between pages for every sheet, whatever its width: the list.
     addPageList(*pages);
   } else {
@@ -70,6 +75,10 @@ SheetForm::SheetForm(CToolTipSheetPage& sheet, Prompts& prompts, QWidget* parent
     activePanel().push();
     activePanel().focusFirst();
     pageShown();
+    // The sheet opens on its first page that shows something.
+    for (int index = 0; !tabs_->isTabVisible(sheet_.activePage()) && index < tabs_->count(); ++index) {
+      if (tabs_->isTabVisible(index)) movePage(index);
+    }
   }
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { tabChosen(index); });
   tabs_->installEventFilter(this);
@@ -83,24 +92,32 @@ void SheetForm::addPageList(QHBoxLayout& pages) {
   // Room around each title, as a designer's page list has it.
   const int padding = fontMetrics().averageCharWidth();
   list->setSpacing(padding / 2);
+  // Each row holds the index of its page: a page left out has no row.
+  const auto rowOf = [this](int index) {
+    int row = -1;
+    for (int page = 0; page <= index && page < tabs_->count(); ++page) row += tabs_->isTabVisible(page) ? 1 : 0;
+    return tabs_->isTabVisible(index) ? row : -1;
+  };
   for (int page = 0; page < tabs_->count(); ++page) {
+    if (!tabs_->isTabVisible(page)) continue;
     auto* item = new QListWidgetItem(tabs_->tabText(page), list);
+    item->setData(Qt::UserRole, page);
     item->setSizeHint(QSize(list->fontMetrics().horizontalAdvance(item->text()) + 2 * padding,
                             list->fontMetrics().height() + padding));
   }
   list->setFixedWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() + 3 * padding);
-  list->setCurrentRow(tabs_->currentIndex());
+  list->setCurrentRow(rowOf(tabs_->currentIndex()));
   tabs_->tabBar()->hide();
   pages.addWidget(list);
   // The page left decides first; the list shows where the tabs are.
-  connect(list, &QListWidget::currentRowChanged, tabs_, [this, list](int row) {
-    if (row < 0 || movePage(row)) return;
+  connect(list, &QListWidget::currentRowChanged, tabs_, [this, list, rowOf](int row) {
+    if (row < 0 || movePage(list->item(row)->data(Qt::UserRole).toInt())) return;
     const QSignalBlocker quiet(list);
-    list->setCurrentRow(tabs_->currentIndex());
+    list->setCurrentRow(rowOf(tabs_->currentIndex()));
   });
-  connect(tabs_, &QTabWidget::currentChanged, list, [list](int index) {
+  connect(tabs_, &QTabWidget::currentChanged, list, [list, rowOf](int index) {
     const QSignalBlocker quiet(list);
-    list->setCurrentRow(index);
+    list->setCurrentRow(rowOf(index));
   });
 }
 
@@ -190,8 +207,16 @@ void SheetForm::pageMovedTo(int index) {
   pageShown();
 }
 
+int SheetForm::shownPages() const {
+  int shown = 0;
+  for (int index = 0; index < tabs_->count(); ++index) shown += tabs_->isTabVisible(index) ? 1 : 0;
+  return shown;
+}
+
 bool SheetForm::movePage(int index) {
-  if (panels_.empty() || index < 0 || index >= tabs_->count() || index == sheet_.activePage()) return false;
+  if (panels_.empty() || index < 0 || index >= tabs_->count() || index == sheet_.activePage() || !tabs_->isTabVisible(index)) {
+    return false;
+  }
   std::optional<CWException> refused;
   if (!pageLets(index, refused)) {
     if (refused) showValidationError(*refused, activePanel(), *balloon_, prompts_);
@@ -248,7 +273,7 @@ void SheetForm::tabChosen(int index) {
   if (reverting_) return;
   const int left = sheet_.activePage();
   std::optional<CWException> refused;
-  if (!pageLets(index, refused)) {
+  if (!tabs_->isTabVisible(index) || !pageLets(index, refused)) {
     // The tab goes back first, so that the balloon shows on the page it names.
     reverting_ = true;
     tabs_->setCurrentIndex(left);

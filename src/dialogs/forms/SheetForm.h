@@ -52,6 +52,8 @@ class SheetForm final : public QDialog {
   // Shows page `index` when the active page agrees to be left; false when
   // it refuses (its balloon or message shown) or `index` is no other page.
   bool movePage(int index);
+  // The pages left in the sheet (not left out for having nothing to show).
+  int shownPages() const;
   // Whether the page shown lets page `index` show (what it refused with, if
   // it said why); then the page shown is `index`.
   bool pageLets(int index, std::optional<CWException>& refused);

@@ -34,8 +34,10 @@ const OptionField& tempField(int control) { return optionField(tempFields, contr
 }  // namespace
 
 CTempCleanupDlg::CTempCleanupDlg(QString tempFolder, TemporaryPathsInUse pathsInUse)
+    // The progress names the file or folder at hand: as wide as a path, a
+    // long one loses its middle instead of widening the page past the window.
     : CToolTipDlg(dialogIdCleanup, false, QStringLiteral("Clean Up"),
-                  {{progressText, ControlKind::label, {}}, {resultText, ControlKind::multiLine, {}}}),
+                  {{progressText, ControlKind::label, {}, Place::row, Width::path}, {resultText, ControlKind::multiLine, {}}}),
       tempFolder_(std::move(tempFolder)), pathsInUse_(std::move(pathsInUse)),
       worker_({[this](const QString& text) { showProgress(text); },
                [this](TempCleanupResult result) { takeResult(std::move(result)); }}) {}
@@ -117,7 +119,7 @@ bool COptionTempPage::onKillActive() {
   // Too few files is refused here, too few packages taken as the least.
   const OptionField& files = tempField(maxFiles);
   if (typedSetting(*this, files) < files.least) {
-    host_.prompts->message(QStringLiteral("Maximum files in Vandrel temporary folder must be atleast 200"));
+    host_.prompts->message(QStringLiteral("Maximum files in Vandrel temporary folder must be at least 200"));
   } else {
     takeSetting(*this, s, files);
   }

@@ -4,7 +4,11 @@
 
 namespace dialogs {
 
-QString MnemonicPicker::marked(const QString& label) {
+QString plainText(QString written) { return written.replace(QStringLiteral("&&"), QStringLiteral("&")); }
+
+QString MnemonicPicker::marked(const QString& written) {
+  // The tables write a literal "&" of a control's text as "&&"; one "&" alone is one too.
+  const QString label = plainText(written);
   // Letters only, outside parentheses: "(MB, 0 means...)" explains, it names nothing.
   std::vector<bool> outside(std::size_t(label.size()), true);
   int depth = 0;

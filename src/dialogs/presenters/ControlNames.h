@@ -12,13 +12,17 @@
 
 namespace dialogs {
 
+// A text as the tables write it, with each "&&" (a literal "&") as one "&":
+// a tooltip or balloon shows it so.
+QString plainText(QString written);
+
 class MnemonicPicker {
  public:
   // The label with "&" before its letter: the first free letter that starts
   // a word, never a digit nor a letter inside parentheses; none when every
-  // word start is taken (a letter inside a word is not found by the eye). An "&" of the text itself stays a plain
-  // character ("&&").
-  QString marked(const QString& label);
+  // word start is taken (a letter inside a word is not found by the eye). An "&" of the text itself ("&", or "&&" as
+  // the tables write it) stays a plain character ("&&").
+  QString marked(const QString& written);
   // Keeps the letter a text marks already (a button of the dialog's own) from the others.
   void reserve(const QString& text);
 

@@ -236,7 +236,7 @@ QString CRenameRuleDlg::getToolTipText(int controlId) const {
     case 1: return QStringLiteral("Insert text");
     case 2: return QStringLiteral("Search && replace text");
     case 3: return QStringLiteral("Append substring from original filename - it is inserted left of the extension");
-    case 4: return QStringLiteral("Search && replace all occurences of text");
+    case 4: return QStringLiteral("Search && replace all occurrences of text");
     case 5: return QStringLiteral("Insert Project Code") + onlyMoveCopy;
     case 6: return QStringLiteral("Insert timestamp - see help file for syntax");
     case 7:

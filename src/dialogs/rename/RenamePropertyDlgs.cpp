@@ -110,8 +110,8 @@ CInsertFromListDlg::CInsertFromListDlg(renameRuleStruct& rule, Prompts& prompts)
                   {{0, ControlKind::group, QStringLiteral("XPath")},
                    {xpathEdit, ControlKind::edit, {}},
                    {0, ControlKind::group, QStringLiteral("List (XML document)")},
-                   {browseButton, ControlKind::button, QStringLiteral("Browse XML file")},
-                   {documentLabel, ControlKind::label, {}}}),
+                   {documentLabel, ControlKind::label, {}, Place::row, Width::path},
+                   {browseButton, ControlKind::button, QStringLiteral("Browse XML file")}}),
       rule_(rule), prompts_(prompts), document_(rule.xmlDocument) {}
 
 void CInsertFromListDlg::onInit() {
@@ -135,8 +135,8 @@ void CInsertFromListDlg::onOK() {
 CInsertProjectcodeDlg::CInsertProjectcodeDlg(bool& moveFlag, FolderNode*& folder, SubDialogs& dialogs)
     : CToolTipDlg(dialogIdInsertProjectcode, true, QStringLiteral("Insert Projectcode properties"),
                   {{moveCheck, ControlKind::check, QStringLiteral("Move to folder if projectcode does not exist")},
-                   {browseButton, ControlKind::button, QStringLiteral("Browse")},
-                   {folderLabel, ControlKind::label, {}}}),
+                   {folderLabel, ControlKind::label, {}, Place::row, Width::path},
+                   {browseButton, ControlKind::button, QStringLiteral("Browse")}}),
       moveFlag_(moveFlag), folder_(folder), dialogs_(dialogs) {}
 
 CInsertProjectcodeDlg::~CInsertProjectcodeDlg() {

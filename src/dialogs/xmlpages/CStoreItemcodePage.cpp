@@ -23,8 +23,8 @@ CStoreItemcodePage::CStoreItemcodePage(CActionPage& sheet)
                     {statusButton, ControlKind::button, QStringLiteral("Status")},
                     {statusName, ControlKind::label, {}},
                     {moveCheck, ControlKind::check, QStringLiteral("Move waiting file with itemcode and old projectcode to folder")},
+                    {folderName, ControlKind::label, {}, Place::row, Width::path},
                     {browseButton, ControlKind::button, QStringLiteral("Browse")},
-                    {folderName, ControlKind::label, {}},
                     {renameCheck, ControlKind::check, QStringLiteral("Rename file to [itemcode].[extension]")},
                     {noUploadCheck, ControlKind::check, QStringLiteral("Do not upload XML to Quorvane")}}),
       sheet_(sheet), action_(static_cast<actions::AXMLQuorvane&>(sheet.work())) {}

@@ -16,8 +16,8 @@ CStylePage::CStylePage(CActionPage& sheet)
                     {selectButton, ControlKind::button, QStringLiteral("Select Styling")},
                     {internalName, ControlKind::label, {}},
                     {externalRadio, ControlKind::radio, QStringLiteral("External XSL file")},
+                    {fileName, ControlKind::label, {}, Place::row, Width::path},
                     {browseButton, ControlKind::button, QStringLiteral("Browse XSL file")},
-                    {fileName, ControlKind::label, {}},
                     {testButton, ControlKind::button, QStringLiteral("Test")},
                     {ignoreEmptyCheck, ControlKind::check, QStringLiteral("Ignore empty output from XSL processor")}}),
       sheet_(sheet), action_(static_cast<actions::AXMLQuorvane&>(sheet.work())) {}
