@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace io {
@@ -50,9 +51,17 @@ class OpenFiles {
   bool openAndStartWriting(const QStringList& files) {
     fds_.reserve(std::size_t(files.size()));
     for (const QString& file : files) {
-      const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+      // The folder may be shared: a name someone replaced with a FIFO must
+      // not hold the job in open(), nor a link lead to another file.
+      const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
       if (fd < 0) return false;
       fds_.push_back(fd);
+      struct stat found {};
+      if (::fstat(fd, &found) != 0) return false;
+      if (!S_ISREG(found.st_mode)) {
+        errno = EINVAL;
+        return false;
+      }
       // A file system that cannot start it leaves it to the flush.
       if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL && errno != ESPIPE) return false;
     }

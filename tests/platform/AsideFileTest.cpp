@@ -174,6 +174,32 @@ TEST_F(AsideFileTest, ManyDeferredFilesAreFlushedAtOnceAndOneThatWentFailsTheSyn
   }
 }
 
+// The pages' folder may be shared: a page someone replaced before the flush
+// with a FIFO fails the sync at once instead of holding the job in open(),
+// and one replaced with a link fails it without following the link.
+TEST_F(AsideFileTest, APageReplacedByAFifoOrALinkFailsTheSyncAtOnce) {
+  const QString pages = folder_.file(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(pages));
+  const QString elsewhere = folder_.file(QStringLiteral("elsewhere.pdf"));
+  ASSERT_TRUE(io::writeWholeFile(elsewhere, "theirs", 0644));
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "link");
+    io::DeferredSync together(pages);
+    ASSERT_TRUE(io::writeWholeFile(pages + QStringLiteral("/1.pdf"), "page", 0644));
+    const QByteArray page = QFile::encodeName(together.pending().front());
+    ASSERT_EQ(::unlink(page.constData()), 0);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(page.constData(), 0600), 0);
+    } else {
+      ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), page.constData()), 0);
+    }
+    errno = 0;
+    EXPECT_FALSE(together.sync());
+    EXPECT_NE(errno, 0);
+    ASSERT_EQ(::unlink(page.constData()), 0);
+  }
+}
+
 // A staged file (reserved hidden beside its target) is handed to its writer,
 // which writes it whole in place through the reservation's own handle and
 // closes it: no second hidden file beside it, no rename onto it, and the name
