@@ -6,6 +6,7 @@
 
 #include "dialogs/folders/CBrowseFtpFolderDlg.h"
 #include "dialogs/forms/DialogForm.h"
+#include "dialogs/forms/PathField.h"
 #include "engine/upload/FtpSession.h"
 #include "model/flow/FolderNode.h"
 #include "support/PeerProcess.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -31,6 +33,29 @@ void makeFtpFolder(FolderNode& folder, int port, const QString& remotePath) {
   folder.settings.passiveftp = true;
   folder.settings.ftpfolder = remotePath;
 }
+
+// PathField has no meta object of its own: found by its id, then cast.
+const dialogs::PathField* progressLine(const QDialog& form) {
+  return dynamic_cast<const dialogs::PathField*>(
+      form.findChild<QLabel*>(QString::number(CBrowseFtpFolderDlg::progressLine)));
+}
+
+// The picker open on a server whose listings arrive at 100 bytes a second.
+struct SlowScan {
+  explicit SlowScan(const QString& root)
+      : server(QStringLiteral("ftp_peer.py"), {QStringLiteral("--root"), root, QStringLiteral("--slow"), QStringLiteral("100")}) {
+    makeFtpFolder(folder, server.port(), QStringLiteral("/"));
+    picker = std::make_unique<CBrowseFtpFolderDlg>(folder, FtpRootSettings{}, prompts);
+    form = std::make_unique<dialogs::DialogForm>(*picker, prompts, nullptr);
+    form->show();
+  }
+  testsupport::PeerProcess server;
+  FolderNode folder;
+  testsupport::ScriptedPrompts prompts;
+  // Last: the form goes before its picker.
+  std::unique_ptr<CBrowseFtpFolderDlg> picker;
+  std::unique_ptr<dialogs::DialogForm> form;
+};
 
 TEST(FtpFolderPicker, ListsTheTreeWithoutResourceAndBackupFolders) {
   QTemporaryDir root;
@@ -55,6 +80,10 @@ TEST(FtpFolderPicker, ListsTheTreeWithoutResourceAndBackupFolders) {
   EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("127.0.0.1 :"));
   ASSERT_NE(tree->currentItem(), nullptr);
   EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("in")) << "the folder's path is selected, case ignored";
+  auto* progress = progressLine(form);
+  ASSERT_NE(progress, nullptr) << "the progress line is a path field";
+  EXPECT_TRUE(guitest::eventuallyWithEvents([&] { return !progress->isVisible(); }))
+      << "no empty field is left when the scan ends";
   QTemporaryDir pictures;
   guitest::shot(form, QStringLiteral("ftp-folder-picker"), guitest::picturesFolder(pictures));
 
@@ -71,25 +100,45 @@ TEST(FtpFolderPicker, ClosingDuringAScanEndsItAtOnce) {
       ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("folder%1/sub%2").arg(top).arg(sub)));
     }
   }
-  // Listings arrive at 100 bytes a second: each sub folder's listing takes half a minute.
-  testsupport::PeerProcess server(QStringLiteral("ftp_peer.py"),
-                                  {QStringLiteral("--root"), root.path(), QStringLiteral("--slow"), QStringLiteral("100")});
-  FolderNode folder;
-  makeFtpFolder(folder, server.port(), QStringLiteral("/"));
-  testsupport::ScriptedPrompts prompts;
-  auto picker = std::make_unique<CBrowseFtpFolderDlg>(folder, FtpRootSettings{}, prompts);
-  auto form = std::make_unique<dialogs::DialogForm>(*picker, prompts, nullptr);
-  form->show();
-  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return picker->paths().size() >= 2; }));
-  ASSERT_TRUE(picker->scanning());
+  // Each sub folder's listing takes half a minute.
+  SlowScan scan(root.path());
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return scan.picker->paths().size() >= 2; }));
+  ASSERT_TRUE(scan.picker->scanning());
   QElapsedTimer closing;
   closing.start();
-  form->reject();
-  form.reset();
-  picker.reset();
+  scan.form->reject();
+  scan.form.reset();
+  scan.picker.reset();
   EXPECT_LT(closing.elapsed(), 5'000) << "the scan ends when the picker closes";
-  EXPECT_EQ(folder.settings.ftpfolder, QStringLiteral("/")) << "a cancelled picker changes nothing";
-  EXPECT_TRUE(prompts.messages.isEmpty()) << "a stopped scan reports no error: " << prompts.messages.join(u'|').toStdString();
+  EXPECT_EQ(scan.folder.settings.ftpfolder, QStringLiteral("/")) << "a cancelled picker changes nothing";
+  EXPECT_TRUE(scan.prompts.messages.isEmpty()) << "a stopped scan reports no error: "
+                                               << scan.prompts.messages.join(u'|').toStdString();
+}
+
+// A folder whose path is longer than the screen is wide: while it is
+// listed, the progress line shows the path without its middle and the
+// picker keeps its width.
+TEST(FtpFolderPicker, ALongPathBeingScannedLeavesThePickersWidth) {
+  QTemporaryDir root;
+  const QString longName = QString(200, QLatin1Char('w'));
+  for (int sub = 0; sub < 30; ++sub) ASSERT_TRUE(QDir(root.path()).mkpath(longName + QStringLiteral("/sub%1").arg(sub)));
+  // The long folder's listing takes a while.
+  SlowScan scan(root.path());
+  auto& picker = scan.picker;
+  auto& form = scan.form;
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return picker->paths().size() >= 1; }));
+  const int width = form->width();
+  const QString longProgress = QStringLiteral("Scanning /%1/ (2 total)").arg(longName);
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return picker->text(CBrowseFtpFolderDlg::progressLine) == longProgress; }))
+      << picker->text(CBrowseFtpFolderDlg::progressLine).toStdString();
+  ASSERT_TRUE(picker->scanning());
+  auto* progress = progressLine(*form);
+  ASSERT_NE(progress, nullptr) << "the progress line is a path field";
+  ASSERT_TRUE(guitest::eventuallyWithEvents([&] { return progress->path() == longProgress; }));
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_EQ(form->width(), width) << "the scanned path does not widen the picker";
+  EXPECT_LE(form->minimumSizeHint().width(), width);
+  form->reject();
 }
 
 // A server that accepts and never greets: the picker keeps answering (its

@@ -1,6 +1,7 @@
 #include "PictureChecks.h"
 
 #include "dialogs/forms/PathField.h"
+#include "dialogs/forms/ScreenFit.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QDoubleValidator>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
+#include <QTreeView>
 
 #include <cmath>
 #include <stdexcept>
@@ -214,6 +217,26 @@ void expectWholeTexts(QDialog& dialog, const QString& name) {
       refuse(name, QStringLiteral("cuts the title of the group \"%1\" (%2 wide)").arg(group->title()).arg(group->width()));
     }
     if (!group->title().isEmpty()) cutBesideView(*group, groupTitleRect(*group), QStringLiteral("group \"%1\"").arg(group->title()));
+  }
+  // A table's column loses its texts' middle only where the screen has no
+  // room left to widen the dialog by what the column lacks.
+  const int roomToWiden =
+      std::min(dialogs::largestDialog.width(), dialogs::availableArea(dialog).width()) - dialog.width();
+  for (const QTreeView* table : dialog.findChildren<QTreeView*>()) {
+    if (!shown(table) || table->isHeaderHidden()) continue;
+    for (int column = 0; column < table->header()->count(); ++column) {
+      if (table->isColumnHidden(column)) continue;
+      // QTreeView keeps its override protected; the view's is public.
+      const int needed = static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(column);
+      const int lacking = needed - table->columnWidth(column);
+      if (lacking > 0 && lacking <= roomToWiden) {
+        refuse(name, QStringLiteral("cuts the column \"%1\" of its table (%2 wide, needs %3; the dialog could widen by %4)")
+                         .arg(table->model()->headerData(column, Qt::Horizontal).toString())
+                         .arg(table->columnWidth(column))
+                         .arg(needed)
+                         .arg(roomToWiden));
+      }
+    }
   }
   for (const QTabBar* tabs : dialog.findChildren<QTabBar*>()) {
     if (!shown(tabs)) continue;

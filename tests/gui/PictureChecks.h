@@ -20,7 +20,8 @@ bool scrollsSidewaysByDesign(const QAbstractScrollArea& area);
 // height, and no scroll area around the control hides part of the text past
 // the left or right side of its viewport (below it is not cut: a long page
 // scrolls down). A path field loses its middle on purpose: its elided text
-// is measured against the scroll area only.
+// is measured against the scroll area only. A table's column shows its
+// texts whole unless the dialog is as wide as the screen lets it be.
 void expectWholeTexts(QDialog& dialog, const QString& name);
 
 // No scroll area shows a sideways scroll bar unless it is always on by

@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,17 @@ const PlantedPage plantedPages[] = {
        l.addWidget(text);
      },
      "shows a sideways scroll bar on its QPlainTextEdit"},
+    {"narrow-column",
+     [](QDialog& d, QVBoxLayout& l) {
+       // The last column is narrower than its text; the screen has room to widen the dialog.
+       auto* table = fixed(new QTreeWidget(&d), 160);
+       table->setHeaderLabels({"File", "Fail Reason"});
+       new QTreeWidgetItem(table, {"a.pdf", longText});
+       table->setColumnWidth(0, 60);
+       table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+       l.addWidget(table);
+     },
+     "cuts the column \"Fail Reason\" of its table"},
     {"number-text", [](QDialog& d, QVBoxLayout& l) { l.addWidget(fixed(new QLineEdit("25", &d), 600)); },
      "gives the number \"25\""},
     {"number-validator",
@@ -127,6 +139,11 @@ const PlantedPage plantedPages[] = {
        l.addWidget(new QSpinBox(&d), 0, Qt::AlignLeft);
        // A text that wraps needs no sideways bar.
        l.addWidget(fixed(new QPlainTextEdit(longText, &d), 120));
+       // A table whose columns hold their texts.
+       auto* table = new QTreeWidget(&d);
+       table->setHeaderLabels({"File", "Fail Reason"});
+       new QTreeWidgetItem(table, {"a.pdf", "Timeout"});
+       l.addWidget(table);
        // A path loses its middle on purpose.
        auto* path = fixed(new dialogs::PathField(&d), 80);
        path->setPath(QStringLiteral("/srv/hot/a/folder/deep/below/the/customers/In"), {});

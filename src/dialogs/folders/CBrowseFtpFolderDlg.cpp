@@ -22,11 +22,11 @@ CBrowseFtpFolderDlg::CBrowseFtpFolderDlg(FolderNode& folder, const FtpRootSettin
                   {{0, ControlKind::label, QStringLiteral("Select Folder")},
                    {folderTree, ControlKind::tree, {}},
                    {folderEdit, ControlKind::edit, QStringLiteral("Folder:")},
-                   {progressLine, ControlKind::label, {}}}),
+                   {progressLine, ControlKind::label, {}, Place::row, Width::path}}),
       folder_(folder), prompts_(prompts), scan_(pickerClient(folder, root), folder.settings.ftphostname),
       worker_({[this](const FtpFolderScan::Step& step) { takeStep(step); },
                [this](bool) {
-                 setText(progressLine, {});
+                 setShown(progressLine, false);
                  requestPush();
                  refreshForm();
                },

@@ -22,6 +22,8 @@ class CBrowseFtpFolderDlg final : public CToolTipDlg {
   static constexpr int folderTree = 1163;
   static constexpr int folderEdit = 1185;
   // The line with the scan's progress texts; a line of our own, so no id of the dialog's.
+  // A path field: a long path loses its middle instead of widening the
+  // dialog, and the field goes when the scan ends.
   static constexpr int progressLine = -1;
 
   CBrowseFtpFolderDlg(FolderNode& folder, const FtpRootSettings& root, Prompts& prompts);

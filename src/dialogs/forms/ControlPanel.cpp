@@ -32,6 +32,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QUrl>
@@ -48,16 +50,35 @@ constexpr const char* tableLabelProperty = "tableLabel";
 constexpr const char* tableKindProperty = "tableKind";
 constexpr const char* valueKindProperty = "valueKind";
 
-// Columns as wide as their texts, unless that is wider than the table: then
-// the wide ones give up width in proportion (their texts lose their
-// middle, the whole is a row away in the tooltip) and the table never
-// scrolls sideways.
+// The widest a table of its dialog's whole width may be: the largest
+// dialog within the screen, less what the dialog puts around the table
+// (margins, frames, scroll bars).
+int widestTable(const QWidget& table) {
+  const int around = 8 * table.fontMetrics().height();
+  return std::min(largestDialog.width(), availableArea(*table.window()).width()) - around;
+}
+
+// Columns as wide as their texts: the table widens to hold them as far as
+// the screen lets it; beyond that the wide ones give up width in proportion
+// (their texts lose their middle, the whole is a row away in the tooltip)
+// and the table never scrolls sideways.
 void fitColumns(QTreeWidget& table) {
   table.setTextElideMode(Qt::ElideMiddle);
   int total = 0;
   for (int column = 0; column < table.columnCount(); ++column) {
     table.resizeColumnToContents(column);
     total += table.columnWidth(column);
+  }
+  const int wanted = total + 2 * table.frameWidth() + table.verticalScrollBar()->sizeHint().width();
+  if (wanted > table.minimumWidth()) {
+    // What stands beside the table in its page (a column of buttons, margins)
+    // keeps its room, and so do the dialog's margins and the page's scroll bar.
+    const QWidget* page = table.parentWidget();
+    while (page && !dynamic_cast<const ControlPanel*>(page)) page = page->parentWidget();
+    const int beside = page ? std::max(0, page->sizeHint().width() - std::max(table.sizeHint().width(), table.minimumWidth())) : 0;
+    const int around = 2 * table.style()->pixelMetric(QStyle::PM_LayoutLeftMargin) + table.verticalScrollBar()->sizeHint().width();
+    const int widest = std::min(widestTable(table), std::min(largestDialog.width(), availableArea(*table.window()).width()) - beside - around);
+    table.setMinimumWidth(std::max(table.minimumWidth(), std::min(wanted, widest)));
   }
   const int room = std::max(table.viewport()->width(), table.minimumWidth() - 2 * table.frameWidth());
   if (total <= room || total == 0) return;
@@ -162,10 +183,7 @@ QWidget* makeControl(const ControlSpec& spec, const ControlFields& fields, QWidg
       const int letter = cells->fontMetrics().averageCharWidth();
       int headingsWidth = 0;
       for (const QString& heading : headings) headingsWidth += cells->fontMetrics().horizontalAdvance(heading);
-      // What the dialog puts around a table of its whole width: margins, frames, scroll bars.
-      const int around = 8 * cells->fontMetrics().height();
-      const int screen = std::min(largestDialog.width(), availableArea(*parent->window()).width());
-      const int beside = std::clamp((screen - around - headingsWidth) / int(headings.size()), 2 * letter, 4 * letter);
+      const int beside = std::clamp((widestTable(*cells) - headingsWidth) / int(headings.size()), 2 * letter, 4 * letter);
       for (int column = 0; column < headings.size(); ++column) {
         const int heading = cells->fontMetrics().horizontalAdvance(headings[column]) + beside;
         cells->InsertColumn(column, headings[column], Qt::AlignLeft, std::max(heading, share));
