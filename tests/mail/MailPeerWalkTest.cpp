@@ -28,8 +28,15 @@ using testsupport::eventually;
 using testsupport::PeerProcess;
 using testsupport::VandrelProcess;
 
-// The most memory a faulty peer may make the service hold.
+// The most memory a faulty peer may make the service hold. AddressSanitizer's
+// shadow and freed-block quarantine come on top of the program's own (the
+// service peaks near 300 MB under it with a well-behaved peer), while a peer
+// that is never cut off still takes gigabytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 maxPeakBytes = qint64(1) << 30;
+#else
 constexpr qint64 maxPeakBytes = 256 << 20;
+#endif
 constexpr int faultDoneMs = 60'000;
 
 qint64 peakBytes(pid_t pid) {
