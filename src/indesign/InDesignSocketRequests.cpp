@@ -81,7 +81,11 @@ void InDesignSocketRequests::handle(SocketRequestRecord& record, const QByteArra
     work->work = [=, previewPath = record.path](CInDesign& inDesign) {
       xmlNode* changeSet = xmlDocGetRootElement(doc.get());
       CInDesignDoc* document = inDesign.getDocument(path, name, projectCode, false);
-      document->previewPath = previewPath;
+      // A buffer of the worker's own: the record it was copied from goes on
+      // the socket's thread, and the document's next assignment, inside Qt
+      // Core where ThreadSanitizer cannot see the reference count, would
+      // free a buffer that thread shared.
+      document->previewPath = QString(previewPath.constData(), previewPath.size());
       makeChanges(*document, changeSet, language, activationFolder);
       if (!document->errorText.isEmpty()) {
         // One more attempt on a freshly opened document (in a new InDesign
